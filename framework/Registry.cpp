@@ -1,0 +1,128 @@
+#include "framework/Registry.h"
+
+#include "framework/Exceptions.h"
+
+namespace framework {
+
+namespace {
+
+class Win32RegistryApi final : public RegistryApi {
+  public:
+    LONG OpenKeyEx(HKEY base, const char* name, DWORD options, REGSAM access,
+                   HKEY* result) const override {
+        return ::RegOpenKeyExA(base, name, options, access, result);
+    }
+    LONG CreateKeyEx(HKEY base, const char* name, DWORD reserved, char* keyClass, DWORD options,
+                     REGSAM access, SECURITY_ATTRIBUTES* security, HKEY* result,
+                     DWORD* disposition) const override {
+        return ::RegCreateKeyExA(base, name, reserved, keyClass, options, access, security,
+                                 result, disposition);
+    }
+    LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataSize) const override {
+        return ::RegQueryValueExA(key, name, reserved, type, data, dataSize);
+    }
+    LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD dataSize) const override {
+        return ::RegSetValueExA(key, name, reserved, type, data, dataSize);
+    }
+    LONG CloseKey(HKEY key) const override { return ::RegCloseKey(key); }
+};
+
+} // namespace
+
+const RegistryApi& SystemRegistryApi() {
+    static const Win32RegistryApi api;
+    return api;
+}
+
+TRegistry::TRegistry(const RegistryApi& api) : api_(api), currentKey_(nullptr, KeyCloser(api)) {}
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(HKEY root) {
+    if (root == rootKey_)
+        return;
+    CloseKey();
+    rootKey_ = root;
+}
+
+std::string TRegistry::WithoutLeadingBackslash(const std::string& name) {
+    return IsRelative(name) ? name : name.substr(1);
+}
+
+HKEY TRegistry::BaseKeyFor(const std::string& name) const {
+    if (IsRelative(name) && currentKey_)
+        return currentKey_.get();
+    return rootKey_;
+}
+
+LONG TRegistry::CreateWithFullAccess(HKEY base, const std::string& name, HKEY* result) const {
+    DWORD disposition = 0;
+    return api_.CreateKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result,
+                            &disposition);
+}
+
+bool TRegistry::KeyExists(const std::string& name) const {
+    HKEY probe = nullptr;
+    if (api_.OpenKeyEx(BaseKeyFor(name), WithoutLeadingBackslash(name).c_str(), 0,
+                       KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS)
+        return false;
+    api_.CloseKey(probe);
+    return true;
+}
+
+void TRegistry::CreateKey(const std::string& name) {
+    HKEY created = nullptr;
+    if (CreateWithFullAccess(BaseKeyFor(name), name, &created) != ERROR_SUCCESS)
+        throw ERegistryException(FormatMessageText("Failed to create key %s", name));
+    api_.CloseKey(created);
+}
+
+bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
+    const HKEY base = BaseKeyFor(name);
+    HKEY opened = nullptr;
+    LONG status;
+    if (!canCreate || name.empty())
+        status = api_.OpenKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, KEY_ALL_ACCESS,
+                                &opened);
+    else
+        status = CreateWithFullAccess(base, name, &opened);
+    if (status != ERROR_SUCCESS)
+        return false;
+
+    // The path is worked out before the old key goes, since it depends on
+    // whether a key was open.
+    std::string path = (currentKey_ && IsRelative(name))
+                           ? currentPath_ + "\\" + name
+                           : WithoutLeadingBackslash(name);
+    CloseKey();
+    currentKey_.reset(opened);
+    currentPath_ = std::move(path);
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    if (!currentKey_)
+        return;
+    if (!lazyWrite_)
+        ::RegFlushKey(currentKey_.get());
+    currentKey_.reset();
+    currentPath_.clear();
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return api_.QueryValueEx(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr,
+                             nullptr) == ERROR_SUCCESS;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    // The byte count includes the terminating zero.
+    const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
+    if (api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
+                        static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+        throw ERegistryException(FormatMessageText("Failed to set data for '%s'", name));
+}
+
+} // namespace framework

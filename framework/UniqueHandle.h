@@ -1,0 +1,110 @@
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace framework {
+
+// Move-only owner of one Win32 handle. A raw handle anywhere else in the code is
+// borrowed. The deleter may carry state (the registry's key closer does).
+template <typename Handle, typename Deleter> class UniqueHandle {
+  public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle, Deleter deleter = Deleter())
+        : handle_(handle), deleter_(std::move(deleter)) {}
+    ~UniqueHandle() { reset(); }
+
+    UniqueHandle(UniqueHandle&& other) noexcept
+        : handle_(other.release()), deleter_(std::move(other.deleter_)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+            deleter_ = std::move(other.deleter_);
+        }
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Handle(); }
+
+    Handle release() { return std::exchange(handle_, Handle()); }
+    void reset(Handle handle = Handle()) {
+        Handle old = std::exchange(handle_, handle);
+        if (old != Handle())
+            deleter_(old);
+    }
+    Deleter& deleter() { return deleter_; }
+
+  private:
+    Handle handle_ = Handle();
+    Deleter deleter_;
+};
+
+struct GdiObjectDeleter {
+    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
+};
+struct IconDeleter {
+    void operator()(HICON icon) const { ::DestroyIcon(icon); }
+};
+struct MemoryDcDeleter {
+    void operator()(HDC hdc) const { ::DeleteDC(hdc); }
+};
+
+using UniqueFont = UniqueHandle<HFONT, GdiObjectDeleter>;
+using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectDeleter>;
+using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectDeleter>;
+using UniquePen = UniqueHandle<HPEN, GdiObjectDeleter>;
+using UniquePalette = UniqueHandle<HPALETTE, GdiObjectDeleter>;
+using UniqueIcon = UniqueHandle<HICON, IconDeleter>;
+using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcDeleter>;
+
+// A DC borrowed from a window with GetDC, given back with ReleaseDC.
+class WindowDc {
+  public:
+    explicit WindowDc(HWND hwnd) : hwnd_(hwnd), hdc_(::GetDC(hwnd)) {}
+    ~WindowDc() {
+        if (hdc_)
+            ::ReleaseDC(hwnd_, hdc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return hdc_; }
+
+  private:
+    HWND hwnd_;
+    HDC hdc_;
+};
+
+// BeginPaint / EndPaint for one WM_PAINT.
+class PaintDc {
+  public:
+    explicit PaintDc(HWND hwnd) : hwnd_(hwnd) { hdc_ = ::BeginPaint(hwnd, &paint_); }
+    ~PaintDc() { ::EndPaint(hwnd_, &paint_); }
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+    HDC get() const { return hdc_; }
+    const PAINTSTRUCT& info() const { return paint_; }
+
+  private:
+    HWND hwnd_;
+    HDC hdc_ = nullptr;
+    PAINTSTRUCT paint_{};
+};
+
+// Selects an object into a DC for one scope and puts the previous one back.
+class SelectedObject {
+  public:
+    SelectedObject(HDC hdc, HGDIOBJ object) : hdc_(hdc), old_(::SelectObject(hdc, object)) {}
+    ~SelectedObject() { ::SelectObject(hdc_, old_); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+  private:
+    HDC hdc_;
+    HGDIOBJ old_;
+};
+
+} // namespace framework

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12, and nothing when all of
+# it is already there: the i386 architecture (Wine's 32-bit side), CMake and
+# Ninja, the MinGW-w64 i686 cross compilers, GoogleTest's source, Wine (32- and
+# 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
+# fonts, Xvfb, ImageMagick (screenshots) and Python 3 (the asset generator).
+set -euo pipefail
+
+packages=(
+    cmake ninja-build
+    gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    googletest
+    wine wine64 wine32:i386 fonts-wine
+    xvfb x11-utils imagemagick
+    python3 zip unzip
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+needs_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=1
+
+if [[ ${#missing[@]} -eq 0 && $needs_i386 -eq 0 ]]; then
+    echo "install-deps: everything is installed"
+    exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || {
+        echo "install-deps: missing ${missing[*]}; run this as root to install them" >&2
+        exit 1
+    }
+    sudo=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}${needs_i386:+ (and enabling the i386 architecture)}"
+export DEBIAN_FRONTEND=noninteractive
+[[ $needs_i386 -eq 1 ]] && "${sudo[@]}" dpkg --add-architecture i386
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "install-deps: done"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, configures, builds and runs
+# every test under Wine in a throwaway prefix on a private display.
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+started=$(date +%s)
+bash scripts/install-deps.sh
+
+cmake --preset mingw-i686 >/dev/null
+cmake --build --preset mingw-i686
+
+source scripts/wine-env.sh
+trap stop_test_env EXIT
+start_test_wine
+start_xvfb
+export SKIRMISH_EXPECT_WOW64=1
+
+status=0
+ctest --preset mingw-i686 -j "$(nproc)" "$@" || status=$?
+echo "test.sh: finished in $(( $(date +%s) - started )) s with status $status"
+exit $status

@@ -1,0 +1,341 @@
+// The registry wrapper and the install sequence over a stand-in for the five
+// Windows calls: it passes each call to the real registry, logs it, can make
+// any one of them fail, and counts every key handle opened and closed.
+// HKEY_LOCAL_MACHINE is redirected to a scratch key of this process.
+#include <windows.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RegistrySnapshot.h"
+#include "framework/Exceptions.h"
+#include "framework/Registry.h"
+#include "install/InstallCommand.h"
+
+using framework::TRegistry;
+using namespace testsupport;
+
+namespace {
+
+class RecordingRegistryApi final : public framework::RegistryApi {
+  public:
+    // The call with this index (0-based) returns ERROR_ACCESS_DENIED; a failing
+    // close still closes, so the test process leaks nothing.
+    int failAt = -1;
+    mutable std::vector<std::string> log;
+    mutable std::map<HKEY, std::string> names;  // every handle handed out, by path
+    mutable std::map<HKEY, int> opened, closed; // counts per handle
+
+    RecordingRegistryApi() { names[HKEY_LOCAL_MACHINE] = "HKLM"; }
+
+    LONG OpenKeyEx(HKEY base, const char* name, DWORD options, REGSAM access,
+                   HKEY* result) const override {
+        std::ostringstream call;
+        call << "RegOpenKeyExA(" << Name(base) << ", " << name << ", " << options << ", 0x"
+             << std::hex << std::uppercase << access << ")";
+        LONG status = Fails(call.str()) ? ERROR_ACCESS_DENIED
+                                        : ::RegOpenKeyExA(base, name, options, access, result);
+        Handed(status, base, name, result);
+        return status;
+    }
+    LONG CreateKeyEx(HKEY base, const char* name, DWORD reserved, char* keyClass, DWORD options,
+                     REGSAM access, SECURITY_ATTRIBUTES* security, HKEY* result,
+                     DWORD* disposition) const override {
+        std::ostringstream call;
+        call << "RegCreateKeyExA(" << Name(base) << ", " << name << ", " << reserved << ", "
+             << (keyClass ? keyClass : "null") << ", "
+             << (options == REG_OPTION_NON_VOLATILE ? "non-volatile" : "other") << ", 0x"
+             << std::hex << std::uppercase << access << ", "
+             << (security ? "security" : "default") << ")";
+        LONG status = Fails(call.str())
+                          ? ERROR_ACCESS_DENIED
+                          : ::RegCreateKeyExA(base, name, reserved, keyClass, options, access,
+                                              security, result, disposition);
+        Handed(status, base, name, result);
+        return status;
+    }
+    LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataSize) const override {
+        const std::string call = "RegQueryValueExA(" + Name(key) + ", " + name + ")";
+        return Fails(call) ? ERROR_ACCESS_DENIED
+                           : ::RegQueryValueExA(key, name, reserved, type, data, dataSize);
+    }
+    LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD dataSize) const override {
+        std::ostringstream call;
+        call << "RegSetValueExA(" << Name(key) << ", " << name << ", " << reserved << ", "
+             << (type == REG_SZ ? "REG_SZ" : "other") << ", [";
+        for (DWORD i = 0; i < dataSize; ++i)
+            call << (i ? " " : "") << std::hex << std::uppercase << (int)data[i];
+        call << "], " << std::dec << dataSize << ")";
+        return Fails(call.str()) ? ERROR_ACCESS_DENIED
+                                 : ::RegSetValueExA(key, name, reserved, type, data, dataSize);
+    }
+    LONG CloseKey(HKEY key) const override {
+        const std::string call = "RegCloseKey(" + Name(key) + ")";
+        const bool fail = Fails(call);
+        ++closed[key];
+        LONG status = ::RegCloseKey(key);
+        return fail ? ERROR_INVALID_HANDLE : status;
+    }
+
+  private:
+    std::string Name(HKEY key) const {
+        auto found = names.find(key);
+        return found == names.end() ? "<unknown handle>" : found->second;
+    }
+    bool Fails(const std::string& call) const {
+        const bool fail = static_cast<int>(log.size()) == failAt;
+        log.push_back(call);
+        return fail;
+    }
+    void Handed(LONG status, HKEY base, const char* name, HKEY* result) const {
+        if (status != ERROR_SUCCESS)
+            return;
+        const std::string baseName = Name(base);
+        names[*result] = (baseName == "HKLM" ? "" : baseName + "\\") + name;
+        ++opened[*result];
+    }
+};
+
+struct Confirmation {
+    int shown = 0;
+    const RecordingRegistryApi* api = nullptr; // to note how far the calls had got
+    int callsBeforeBox = -1;
+};
+Confirmation g_confirmation;
+int WINAPI RecordConfirmation(HWND, const char*, const char*, UINT) {
+    ++g_confirmation.shown;
+    if (g_confirmation.api)
+        g_confirmation.callsBeforeBox = static_cast<int>(g_confirmation.api->log.size());
+    return IDOK;
+}
+
+// HKEY_LOCAL_MACHINE of this process becomes HKCU\Software\SkirmishSeamTests\<pid>,
+// which holds an empty Software key, as a fresh machine has.
+class ScratchMachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratchPath_ = "Software\\SkirmishSeamTests\\" + std::to_string(::GetCurrentProcessId());
+        DeleteTreeIfPresent(HKEY_CURRENT_USER, scratchPath_);
+        WriteValue(HKEY_CURRENT_USER, scratchPath_ + "\\Software", "Marker", REG_DWORD,
+                   DwordBytes(1));
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, scratchPath_.c_str(), 0, nullptr, 0,
+                                    KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_), ERROR_SUCCESS);
+        g_confirmation = Confirmation();
+    }
+    void TearDown() override {
+        ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        ::RegCloseKey(scratch_);
+        DeleteTreeIfPresent(HKEY_CURRENT_USER, scratchPath_);
+    }
+    bool ScratchHas(const std::string& path) const {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER, (scratchPath_ + "\\" + path).c_str(), 0, KEY_READ,
+                            &key) != ERROR_SUCCESS)
+            return false;
+        ::RegCloseKey(key);
+        return true;
+    }
+    bool ScratchHasSkirmish() const {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_CURRENT_USER,
+                            (scratchPath_ + "\\Software\\Brannovar\\Zelvorant").c_str(), 0,
+                            KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        char data[8] = {};
+        DWORD size = sizeof data, type = 0;
+        LONG status = ::RegQueryValueExA(key, "Skirmish", nullptr, &type, (BYTE*)data, &size);
+        ::RegCloseKey(key);
+        return status == ERROR_SUCCESS && type == REG_SZ && size == 2 && data[0] == '1';
+    }
+    // Every handle handed out was closed exactly once, and nothing else was
+    // closed: in particular never the predefined root.
+    static void ExpectBalanced(const RecordingRegistryApi& api) {
+        for (const auto& entry : api.opened)
+            EXPECT_EQ(api.closed[entry.first], entry.second)
+                << "handle of " << api.names[entry.first];
+        for (const auto& entry : api.closed)
+            EXPECT_EQ(api.opened.count(entry.first), 1u)
+                << "closed a handle it never opened: " << api.names[entry.first];
+    }
+
+    std::string scratchPath_;
+    HKEY scratch_ = nullptr;
+};
+
+const char* const kFreshRunCalls[] = {
+    "RegOpenKeyExA(HKLM, Software, 0, 0xF003F)",
+    "RegCloseKey(Software)",
+    "RegCreateKeyExA(HKLM, Software, 0, null, non-volatile, 0xF003F, default)",
+    "RegOpenKeyExA(Software, Brannovar, 0, 0xF003F)",
+    "RegCreateKeyExA(Software, Brannovar, 0, null, non-volatile, 0xF003F, default)",
+    "RegCloseKey(Software\\Brannovar)",
+    "RegCreateKeyExA(Software, Brannovar, 0, null, non-volatile, 0xF003F, default)",
+    "RegCloseKey(Software)",
+    "RegOpenKeyExA(Software\\Brannovar, Zelvorant, 0, 0xF003F)",
+    "RegCreateKeyExA(Software\\Brannovar, Zelvorant, 0, null, non-volatile, 0xF003F, default)",
+    "RegCloseKey(Software\\Brannovar\\Zelvorant)",
+    "RegCreateKeyExA(Software\\Brannovar, Zelvorant, 0, null, non-volatile, 0xF003F, default)",
+    "RegCloseKey(Software\\Brannovar)",
+    "RegQueryValueExA(Software\\Brannovar\\Zelvorant, Skirmish)",
+    "RegSetValueExA(Software\\Brannovar\\Zelvorant, Skirmish, 0, REG_SZ, [31 0], 2)",
+    "RegCloseKey(Software\\Brannovar\\Zelvorant)",
+};
+constexpr int kConfirmationAfterCall = 14; // shown after the write, before the last close
+
+TEST_F(ScratchMachineTest, FreshRunMakesTheCallsInOrder) {
+    RecordingRegistryApi api;
+    install::InstallSkirmishMode(api, RecordConfirmation);
+    EXPECT_EQ(api.log, std::vector<std::string>(std::begin(kFreshRunCalls),
+                                                std::end(kFreshRunCalls)));
+    EXPECT_EQ(g_confirmation.shown, 1);
+    EXPECT_TRUE(ScratchHasSkirmish());
+    ExpectBalanced(api);
+}
+
+TEST_F(ScratchMachineTest, ConfirmationComesBeforeTheLastKeyIsClosed) {
+    RecordingRegistryApi api;
+    g_confirmation.api = &api;
+    install::InstallSkirmishMode(api, RecordConfirmation);
+    EXPECT_EQ(g_confirmation.callsBeforeBox, kConfirmationAfterCall + 1);
+}
+
+struct FailurePoint {
+    int call;             // index into kFreshRunCalls
+    const char* raised;   // nullptr: the install completes and confirms
+    bool brannovar, zelvorant, skirmish; // what the scratch machine holds afterwards
+};
+
+const FailurePoint kFailurePoints[] = {
+    {0, "Skirmish Mode could not be installed: HKEY_LOCAL_MACHINE\\Software cannot be opened "
+        "for writing. Run this program as an administrator",
+     false, false, false},
+    {1, nullptr, true, true, true}, // a failed close is not a failed install
+    {2, "Failed to open key Software", false, false, false},
+    {3, nullptr, true, true, true}, // an existence test that fails means "create it"
+    {4, "Failed to create key Brannovar", false, false, false},
+    {5, nullptr, true, true, true},
+    {6, "Failed to open key Brannovar", true, false, false},
+    {7, nullptr, true, true, true},
+    {8, nullptr, true, true, true},
+    {9, "Failed to create key Zelvorant", true, false, false},
+    {10, nullptr, true, true, true},
+    {11, "Failed to open key Zelvorant", true, true, false},
+    {12, nullptr, true, true, true},
+    {13, nullptr, true, true, true},
+    {14, "Failed to set data for 'Skirmish'", true, true, false},
+    {15, nullptr, true, true, true},
+};
+
+class FailureTest : public ScratchMachineTest,
+                    public ::testing::WithParamInterface<FailurePoint> {};
+
+TEST_P(FailureTest, StopsAtTheFailureAndClosesEveryKeyOnce) {
+    const FailurePoint& point = GetParam();
+    RecordingRegistryApi api;
+    api.failAt = point.call;
+
+    std::string raised;
+    bool failed = false;
+    try {
+        install::InstallSkirmishMode(api, RecordConfirmation);
+    } catch (const framework::Exception& e) {
+        failed = true;
+        raised = e.Message();
+    }
+
+    ASSERT_LT(point.call, static_cast<int>(api.log.size()));
+    EXPECT_EQ(api.log[point.call], kFreshRunCalls[point.call]);
+    if (point.raised) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(raised, point.raised);
+        EXPECT_EQ(g_confirmation.shown, 0);
+        // Nothing after the failing call but the closing of what is open.
+        for (size_t i = point.call + 1; i < api.log.size(); ++i)
+            EXPECT_EQ(api.log[i].rfind("RegCloseKey(", 0), 0u) << "ran on: " << api.log[i];
+    } else {
+        EXPECT_FALSE(failed) << raised;
+        EXPECT_EQ(g_confirmation.shown, 1);
+        EXPECT_EQ(api.log.size(), std::size(kFreshRunCalls));
+    }
+    ExpectBalanced(api);
+    EXPECT_EQ(ScratchHas("Software\\Brannovar"), point.brannovar);
+    EXPECT_EQ(ScratchHas("Software\\Brannovar\\Zelvorant"), point.zelvorant);
+    EXPECT_EQ(ScratchHasSkirmish(), point.skirmish);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, FailureTest, ::testing::ValuesIn(kFailurePoints),
+                         [](const auto& info) { return "Call" + std::to_string(info.param.call); });
+
+TEST_F(ScratchMachineTest, FailuresAreRegistryExceptions) {
+    for (int call : {2, 4, 14}) {
+        RecordingRegistryApi api;
+        api.failAt = call;
+        EXPECT_THROW(install::InstallSkirmishMode(api, RecordConfirmation),
+                     framework::ERegistryException)
+            << "call " << call;
+    }
+}
+
+// The wrapper's own bookkeeping, as the install relies on it.
+TEST_F(ScratchMachineTest, RegistryPathFollowsRelativeAndAbsoluteNames) {
+    RecordingRegistryApi api;
+    TRegistry registry(api);
+    EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_TRUE(registry.LazyWrite());
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+
+    ASSERT_TRUE(registry.OpenKey("Software", true));
+    EXPECT_EQ(registry.CurrentPath(), "Software");
+    ASSERT_TRUE(registry.OpenKey("Brannovar", true));
+    EXPECT_EQ(registry.CurrentPath(), "Software\\Brannovar");
+    EXPECT_TRUE(ScratchHas("Software\\Brannovar")) << "relative to the current key";
+
+    ASSERT_TRUE(registry.OpenKey("\\Software", false));
+    EXPECT_EQ(registry.CurrentPath(), "Software") << "a leading backslash means the root";
+
+    const HKEY before = registry.CurrentKey();
+    EXPECT_FALSE(registry.OpenKey("Missing", false));
+    EXPECT_EQ(registry.CurrentKey(), before) << "a failed open changes nothing";
+    EXPECT_EQ(registry.CurrentPath(), "Software");
+
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(registry.CurrentKey(), before) << "the same root keeps the key open";
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.CurrentKey(), nullptr);
+    EXPECT_EQ(registry.CurrentPath(), "");
+    ExpectBalanced(api);
+}
+
+TEST_F(ScratchMachineTest, KeyExistsDoesNotChangeTheCurrentKey) {
+    RecordingRegistryApi api;
+    TRegistry registry(api);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(registry.KeyExists("Software"));
+    EXPECT_FALSE(registry.KeyExists("Software\\Brannovar"));
+    EXPECT_EQ(registry.CurrentKey(), nullptr);
+    registry.CreateKey("Software\\Brannovar");
+    EXPECT_EQ(registry.CurrentKey(), nullptr);
+    EXPECT_TRUE(registry.KeyExists("Software\\Brannovar"));
+    ExpectBalanced(api);
+}
+
+TEST_F(ScratchMachineTest, ClosingWithoutLazyWriteStillClosesTheKey) {
+    RecordingRegistryApi api;
+    {
+        TRegistry registry(api);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        registry.SetLazyWrite(false);
+        ASSERT_TRUE(registry.OpenKey("Software", false));
+    }
+    ExpectBalanced(api);
+}
+
+} // namespace
