@@ -14,8 +14,9 @@ cmake --build --preset mingw-i686
 
 source scripts/wine-env.sh
 trap stop_test_env EXIT
-start_test_wine
+# The display first: the prefix's desktop process binds to the display it starts on.
 start_xvfb
+start_test_wine
 export SKIRMISH_EXPECT_WOW64=1
 
 status=0

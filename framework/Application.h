@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Exceptions.h"
+#include "framework/UniqueHandle.h"
+#include "framework/Window.h"
+
+namespace framework {
+
+class TForm;
+
+// The one application object of the process. It exists before WinMain runs,
+// with its hidden application window, which owns every form and carries the
+// only taskbar button, and it is freed during the process exit.
+class TApplication : public WindowObject {
+  public:
+    TApplication();
+    ~TApplication() override;
+
+    // The executable's file name up to its first ".", every character after
+    // the first in lower case.
+    const std::wstring& Title() const { return title_; }
+    HICON Icon() const { return icon_; }
+    TForm* MainForm() const { return mainForm_; }
+    bool Terminated() const { return terminated_; }
+
+    void Initialize() {}
+
+    // Constructs a form owned by the application and stores it in reference;
+    // the first one becomes the main form, its window created at once, hidden.
+    // On a failure reference stays empty and the failure goes on.
+    template <typename Form> void CreateForm(Form*& reference) {
+        reference = nullptr;
+        auto form = std::make_unique<Form>(this);
+        reference = form.get();
+        AddForm(std::move(form));
+    }
+
+    // Shows the main form as the start-up show command says, then serves the
+    // message loop until the quit message arrives.
+    void Run();
+    void Terminate();
+
+    // The standard report of a failure that escaped a message's handling.
+    void HandleException(const Exception& failure);
+    void ShowException(const Exception& failure);
+
+    void FormVisibilityChanged();
+    void EndSession();
+
+    // The show command the start-up information carries, else SW_SHOWDEFAULT.
+    static int StartupShowCommand();
+    static std::wstring TitleFromPath(const std::wstring& path);
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void AddForm(std::unique_ptr<TForm> form);
+    bool ProcessMessage(); // false once the quit message has come
+    bool IsKeyMessage(const MSG& message);
+    void Minimize();
+    void Restore();
+    // Hides the owned pop-ups and destroys the forms, newest first.
+    void RunExitProcedure();
+
+    std::wstring title_;
+    HICON icon_ = nullptr; // loaded with LoadIcon: shared, never destroyed
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool minimized_ = false;
+};
+
+extern TApplication* Application;
+
+} // namespace framework

@@ -1,0 +1,253 @@
+#include "framework/Controls.h"
+
+#include <cctype>
+
+#include "framework/Exceptions.h"
+#include "framework/Forms.h"
+#include "framework/Text.h"
+
+namespace framework {
+
+// ---- TControl
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    bounds_ = RECT{left, top, left + width, top + height};
+}
+
+void TControl::ScaleBy(int multiplier, int divider) {
+    bounds_ = RECT{::MulDiv(bounds_.left, multiplier, divider),
+                   ::MulDiv(bounds_.top, multiplier, divider),
+                   ::MulDiv(bounds_.right, multiplier, divider),
+                   ::MulDiv(bounds_.bottom, multiplier, divider)};
+}
+
+bool TControl::ReadProperty(const std::string& name, const std::string& value,
+                            const EventTable&) {
+    if (name == "Left")
+        SetBounds(LayoutInt(value), Top(), Width(), Height());
+    else if (name == "Top")
+        SetBounds(Left(), LayoutInt(value), Width(), Height());
+    else if (name == "Width")
+        SetBounds(Left(), Top(), LayoutInt(value), Height());
+    else if (name == "Height")
+        SetBounds(Left(), Top(), Width(), LayoutInt(value));
+    else
+        return false;
+    return true;
+}
+
+// ---- TImage
+
+bool TImage::ReadProperty(const std::string& name, const std::string& value,
+                          const EventTable& events) {
+    if (name == "Picture") {
+        // The picture is a bitmap resource of the executable, decoded once here.
+        const std::wstring resource = WideFromAnsi(LayoutString(value));
+        picture_.reset(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                         resource.c_str(), IMAGE_BITMAP, 0, 0,
+                                                         LR_CREATEDIBSECTION)));
+        if (!picture_)
+            throw EResNotFound(FormatMessageText("Resource %s not found", LayoutString(value)));
+        BITMAP info{};
+        ::GetObjectW(picture_.get(), sizeof info, &info);
+        pictureSize_ = SIZE{info.bmWidth, info.bmHeight};
+        return true;
+    }
+    if (name == "Stretch") {
+        stretch_ = LayoutBool(value);
+        return true;
+    }
+    return TGraphicControl::ReadProperty(name, value, events);
+}
+
+void TImage::Paint(HDC hdc) const {
+    if (!picture_)
+        return;
+    UniqueMemoryDc source(::CreateCompatibleDC(hdc));
+    SelectedObject bitmap(source.get(), picture_.get());
+    const int width = stretch_ ? Width() : pictureSize_.cx;
+    const int height = stretch_ ? Height() : pictureSize_.cy;
+
+    if (::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) > 8) {
+        // Plain row and column dropping: fast, and faithful enough at this depth.
+        ::SetStretchBltMode(hdc, COLORONCOLOR);
+        ::StretchBlt(hdc, Left(), Top(), width, height, source.get(), 0, 0, pictureSize_.cx,
+                     pictureSize_.cy, SRCCOPY);
+        return;
+    }
+    if (!halftone_)
+        halftone_.reset(::CreateHalftonePalette(hdc));
+    HPALETTE previous = ::SelectPalette(hdc, halftone_.get(), FALSE);
+    ::RealizePalette(hdc);
+    ::SetStretchBltMode(hdc, HALFTONE);
+    ::SetBrushOrgEx(hdc, 0, 0, nullptr); // required after choosing HALFTONE
+    ::StretchBlt(hdc, Left(), Top(), width, height, source.get(), 0, 0, pictureSize_.cx,
+                 pictureSize_.cy, SRCCOPY);
+    ::SelectPalette(hdc, previous, FALSE);
+}
+
+// ---- TBevel
+
+void TBevel::Paint(HDC hdc) const {
+    const int x0 = Left(), y0 = Top(), x1 = Left() + Width() - 1, y1 = Top() + Height() - 1;
+    const auto line = [hdc](int left, int top, int right, int bottom, HBRUSH brush) {
+        RECT r{left, top, right, bottom};
+        ::FillRect(hdc, &r, brush);
+    };
+    HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
+    HBRUSH highlight = ::GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+    line(x0, y0, x0 + 1, y1 + 1, shadow);    // left column, full height
+    line(x0, y0, x1, y0 + 1, shadow);        // top row, short of the last column
+    line(x1, y0, x1 + 1, y1, highlight);     // right column, short of the last row
+    line(x0 + 1, y1, x1 + 1, y1 + 1, highlight); // bottom row, from the second column
+}
+
+// ---- TWinControl
+
+bool TWinControl::ReadProperty(const std::string& name, const std::string& value,
+                               const EventTable& events) {
+    if (name == "TabOrder") {
+        tabOrder_ = LayoutInt(value);
+        return true;
+    }
+    return TControl::ReadProperty(name, value, events);
+}
+
+// ---- TBitBtn
+
+namespace {
+// The system button's own procedure, beneath our superclass.
+WNDPROC g_buttonProcedure = nullptr;
+constexpr wchar_t kButtonClass[] = L"TBitBtn";
+} // namespace
+
+void TBitBtn::RegisterWindowClass() {
+    if (g_buttonProcedure)
+        return;
+    WNDCLASSEXW button{sizeof button};
+    ::GetClassInfoExW(nullptr, L"BUTTON", &button);
+    g_buttonProcedure = button.lpfnWndProc;
+    button.lpfnWndProc = Procedure;
+    button.hInstance = ::GetModuleHandleW(nullptr);
+    button.lpszClassName = kButtonClass;
+    ::RegisterClassExW(&button);
+}
+
+LRESULT CALLBACK TBitBtn::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Dispatch(BindAtCreate(hwnd, message, lParam), hwnd, message, wParam, lParam,
+                    g_buttonProcedure);
+}
+
+LRESULT TBitBtn::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::CallWindowProcW(g_buttonProcedure, hwnd_, message, wParam, lParam);
+}
+
+bool TBitBtn::ReadProperty(const std::string& name, const std::string& value,
+                           const EventTable& events) {
+    if (name == "Caption") {
+        caption_ = LayoutString(value);
+        return true;
+    }
+    if (name == "OnClick") {
+        auto handler = events.find(value);
+        if (handler == events.end())
+            throw Exception("Invalid stored layout: no handler " + value);
+        OnClick = handler->second;
+        return true;
+    }
+    return TWinControl::ReadProperty(name, value, events);
+}
+
+void TBitBtn::CreateHandle(HWND parent, HFONT font) {
+    RegisterWindowClass();
+    font_ = font;
+    // The caption is the window text too, for screen readers and test drivers.
+    ::CreateWindowExW(0, kButtonClass, WideFromAnsi(caption_).c_str(),
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(), Width(),
+                      Height(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1)),
+                      ::GetModuleHandleW(nullptr), static_cast<WindowObject*>(this));
+    if (!hwnd_)
+        throw Exception("Cannot create the button " + Name());
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+char TBitBtn::Accelerator() const {
+    for (size_t i = 0; i + 1 < caption_.size(); ++i) {
+        if (caption_[i] != '&')
+            continue;
+        if (caption_[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(caption_[i + 1])));
+        ++i; // "&&" is a plain ampersand
+    }
+    return 0;
+}
+
+void TBitBtn::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        // A double click is a second press, so it clicks a second time.
+        return DefaultHandling(WM_LBUTTONDOWN, wParam, lParam);
+    case WM_SETFOCUS:
+        // Before the system redraws us, so the default look is already ours.
+        if (ParentForm())
+            ParentForm()->ControlFocused(this);
+        break;
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
+    HDC hdc = item.hDC;
+    const RECT client = item.rcItem;
+    RECT face = client;
+    const bool down = (item.itemState & ODS_SELECTED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    // The default look belongs to the focused button, and stays with the last
+    // focused one while the window is inactive.
+    const bool defaultLook = ParentForm() && ParentForm()->ActiveControl() == this;
+
+    if (defaultLook) {
+        ::FrameRect(hdc, &face, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+        ::InflateRect(&face, -1, -1);
+    }
+    if (down) {
+        ::FrameRect(hdc, &face, ::GetSysColorBrush(COLOR_BTNSHADOW));
+        RECT inside = face;
+        ::InflateRect(&inside, -1, -1);
+        ::FillRect(hdc, &inside, ::GetSysColorBrush(COLOR_BTNFACE));
+    } else {
+        ::DrawFrameControl(hdc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT);
+    }
+
+    const std::wstring text = WideFromAnsi(caption_);
+    SelectedObject font(hdc, font_);
+    RECT extent{0, 0, 0, 0};
+    ::DrawTextW(hdc, text.c_str(), (int)text.size(), &extent, DT_CALCRECT | DT_SINGLELINE);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    // An odd remainder puts the extra pixel before the text: right and down.
+    int x = client.left + (width - extent.right + 1) / 2;
+    int y = client.top + (height - extent.bottom + 1) / 2;
+    if (down) {
+        ++x;
+        ++y;
+    }
+    RECT textRect{x, y, x + extent.right, y + extent.bottom};
+    ::SetBkMode(hdc, TRANSPARENT);
+    ::SetTextColor(hdc, ::GetSysColor(COLOR_BTNTEXT));
+    ::DrawTextW(hdc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_NOCLIP);
+
+    if (focused) {
+        RECT focus = client;
+        ::InflateRect(&focus, -4, -4);
+        ::SetTextColor(hdc, RGB(0, 0, 0));
+        ::SetBkColor(hdc, RGB(255, 255, 255));
+        ::DrawFocusRect(hdc, &focus);
+    }
+}
+
+} // namespace framework

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "framework/Layout.h"
+#include "framework/UniqueHandle.h"
+#include "framework/Window.h"
+
+namespace framework {
+
+class TForm;
+
+class TObject {
+  public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+// The form's published handlers, by the names a stored layout binds them with.
+using EventTable = std::map<std::string, TNotifyEvent>;
+
+class TComponent : public TObject {
+  public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+  private:
+    std::string name_;
+};
+
+// A control placed on a form: its bounds are in the form's client coordinates.
+class TControl : public TComponent {
+  public:
+    int Left() const { return bounds_.left; }
+    int Top() const { return bounds_.top; }
+    int Width() const { return bounds_.right - bounds_.left; }
+    int Height() const { return bounds_.bottom - bounds_.top; }
+    const RECT& BoundsRect() const { return bounds_; }
+    void SetBounds(int left, int top, int width, int height);
+    // Scales through the right and bottom edges, so that adjacent edges stay adjacent.
+    void ScaleBy(int multiplier, int divider);
+
+    // The class name a stored layout uses for this control.
+    virtual const char* ClassName() const = 0;
+    // Takes one stored property; false when the control has none of that name.
+    virtual bool ReadProperty(const std::string& name, const std::string& value,
+                              const EventTable& events);
+
+    void SetParentForm(TForm* form) { parent_ = form; }
+    TForm* ParentForm() const { return parent_; }
+
+  private:
+    RECT bounds_{};
+    TForm* parent_ = nullptr;
+};
+
+// Drawn straight onto the form, with no window of its own.
+class TGraphicControl : public TControl {
+  public:
+    virtual void Paint(HDC hdc) const = 0;
+};
+
+class TImage : public TGraphicControl {
+  public:
+    const char* ClassName() const override { return "TImage"; }
+    bool ReadProperty(const std::string& name, const std::string& value,
+                      const EventTable& events) override;
+    void Paint(HDC hdc) const override;
+    HBITMAP Picture() const { return picture_.get(); }
+
+  private:
+    UniqueBitmap picture_;
+    SIZE pictureSize_{};
+    bool stretch_ = false;
+    mutable UniquePalette halftone_; // made on the first paint at 8 bits per pixel or fewer
+};
+
+// A lowered box: a one-pixel sunken frame on the outermost pixels of its area.
+class TBevel : public TGraphicControl {
+  public:
+    const char* ClassName() const override { return "TBevel"; }
+    void Paint(HDC hdc) const override;
+};
+
+// A control with a window of its own, a child of the form's window.
+class TWinControl : public TControl, public WindowObject {
+  public:
+    int TabOrder() const { return tabOrder_; }
+    bool ReadProperty(const std::string& name, const std::string& value,
+                      const EventTable& events) override;
+    virtual void CreateHandle(HWND parent, HFONT font) = 0;
+
+  private:
+    int tabOrder_ = -1;
+};
+
+// An owner-drawn push button. The face shows the caption centred, with the
+// letter after "&" underlined; the button with the focus is drawn as the
+// default button.
+class TBitBtn : public TWinControl {
+  public:
+    const char* ClassName() const override { return "TBitBtn"; }
+    bool ReadProperty(const std::string& name, const std::string& value,
+                      const EventTable& events) override;
+    void CreateHandle(HWND parent, HFONT font) override;
+
+    const std::string& Caption() const { return caption_; }
+    // The letter after "&", upper-cased; 0 when there is none.
+    char Accelerator() const;
+    void Click();
+    // The form reflects WM_DRAWITEM back to the button it is for.
+    void DrawItem(const DRAWITEMSTRUCT& item) const;
+
+    TNotifyEvent OnClick;
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static void RegisterWindowClass();
+
+    std::string caption_;
+    HFONT font_ = nullptr; // the form's
+};
+
+} // namespace framework

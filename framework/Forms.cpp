@@ -1,0 +1,404 @@
+#include "framework/Forms.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "framework/Application.h"
+#include "framework/Exceptions.h"
+#include "framework/Text.h"
+
+namespace framework {
+
+namespace {
+
+// A single border with a caption and the system menu only: no minimise or
+// maximise box, not resizable.
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_WINDOWEDGE;
+
+int ScreenPixelsPerInch() {
+    WindowDc screen(nullptr);
+    return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+int ScreenBitsPerPixel() {
+    WindowDc screen(nullptr);
+    return ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
+}
+
+bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// Picks one image of an icon group by its colour depth, as LoadImage would
+// pick by size: the display's depth decides which image a caption shows.
+HICON LoadIconImage(const std::string& groupName, int wantedBits) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    HRSRC group = ::FindResourceA(instance, groupName.c_str(), MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+    if (!group)
+        return nullptr;
+    const BYTE* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(instance, group)));
+    if (!directory)
+        return nullptr;
+    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    WORD chosen = 0;
+    int chosenBits = -1;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* entry = directory + 6 + i * 14; // GRPICONDIRENTRY
+        const int bits = *reinterpret_cast<const WORD*>(entry + 6);
+        const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
+        if (chosenBits < 0 || (bits <= wantedBits && (chosenBits > wantedBits || bits > chosenBits)) ||
+            (chosenBits > wantedBits && bits < chosenBits)) {
+            chosen = id;
+            chosenBits = bits;
+        }
+    }
+    HRSRC image = ::FindResourceA(instance, MAKEINTRESOURCEA(chosen), MAKEINTRESOURCEA(3)); // RT_ICON
+    if (!image)
+        return nullptr;
+    auto* bits = static_cast<BYTE*>(::LockResource(::LoadResource(instance, image)));
+    return ::CreateIconFromResourceEx(bits, ::SizeofResource(instance, image), TRUE, 0x00030000, 32,
+                                      32, LR_DEFAULTCOLOR);
+}
+
+} // namespace
+
+TForm::TForm(TApplication* owner, std::string className)
+    : owner_(owner), className_(std::move(className)) {}
+
+TForm::~TForm() { DestroyHandle(); }
+
+void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events) {
+    const LayoutObject layout = ReadLayoutResource(::GetModuleHandleW(nullptr), className_);
+    if (layout.className != className_)
+        throw Exception("Invalid stored layout: " + layout.className + " is not " + className_);
+    SetName(layout.name);
+    for (const auto& property : layout.properties)
+        ReadFormProperty(property.first, property.second);
+
+    for (const LayoutObject& child : layout.children) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [&](TControl* c) { return c->Name() == child.name; });
+        if (found == controls.end() || child.className != (*found)->ClassName())
+            throw Exception("Invalid stored layout: unknown component " + child.name);
+        TControl* control = *found;
+        control->SetParentForm(this);
+        for (const auto& property : child.properties)
+            if (!control->ReadProperty(property.first, property.second, events))
+                throw Exception("Invalid stored layout: " + child.name + " has no property " +
+                                property.first);
+        controls_.push_back(control);
+    }
+    ScaleToDisplay();
+}
+
+void TForm::ReadFormProperty(const std::string& name, const std::string& value) {
+    if (name == "Caption")
+        caption_ = LayoutString(value);
+    else if (name == "Left")
+        left_ = LayoutInt(value);
+    else if (name == "Top")
+        top_ = LayoutInt(value);
+    else if (name == "ClientWidth")
+        clientWidth_ = LayoutInt(value);
+    else if (name == "ClientHeight")
+        clientHeight_ = LayoutInt(value);
+    else if (name == "Font.Height")
+        fontHeight_ = LayoutInt(value);
+    else if (name == "Font.Name")
+        fontName_ = LayoutString(value);
+    else if (name == "PixelsPerInch")
+        pixelsPerInch_ = LayoutInt(value);
+    else if (name == "TextHeight")
+        textHeight_ = LayoutInt(value);
+    else if (name == "Scaled")
+        scaled_ = LayoutBool(value);
+    else if (name == "Position")
+        centerOnScreen_ = value == "poScreenCenter";
+    else if (name == "Icon")
+        iconName_ = LayoutString(value);
+    else if (name == "BorderStyle" || name == "BorderIcons" || name == "Color" ||
+             name == "Font.Charset" || name == "Font.Color" || name == "Font.Style")
+        ; // this form class knows only bsSingle, [biSystemMenu], clBtnFace and plain text
+    else
+        throw Exception("Invalid stored layout: the form has no property " + name);
+}
+
+void TForm::ScaleToDisplay() {
+    const int ppi = ScreenPixelsPerInch();
+    if (scaled_ && ppi != pixelsPerInch_)
+        fontHeight_ = ::MulDiv(fontHeight_, ppi, pixelsPerInch_);
+
+    font_.reset(::CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              WideFromAnsi(fontName_).c_str()));
+    if (!scaled_ || ppi == pixelsPerInch_)
+        return;
+
+    // The layout scales with the measured text, not with the resolution itself.
+    WindowDc screen(nullptr);
+    SelectedObject font(screen.get(), font_.get());
+    SIZE zero{};
+    ::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
+    if (zero.cy == textHeight_ || textHeight_ == 0)
+        return;
+    for (TControl* control : controls_)
+        control->ScaleBy(zero.cy, textHeight_);
+    clientWidth_ = ::MulDiv(clientWidth_, zero.cy, textHeight_);
+    clientHeight_ = ::MulDiv(clientHeight_, zero.cy, textHeight_);
+}
+
+void TForm::CreateHandle() {
+    if (hwnd_)
+        return;
+    const std::wstring className = WideFromAnsi(className_);
+    WNDCLASSEXW windowClass{sizeof windowClass};
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (!::GetClassInfoExW(instance, className.c_str(), &windowClass)) {
+        windowClass = WNDCLASSEXW{sizeof windowClass};
+        windowClass.lpfnWndProc = StandardProcedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = className.c_str();
+        if (!::RegisterClassExW(&windowClass))
+            throw Exception("Cannot register the window class " + className_);
+    }
+
+    // The outer size follows the system's caption and frame metrics.
+    RECT outer{0, 0, clientWidth_, clientHeight_};
+    ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
+    // Owned by the application window: no taskbar button of its own.
+    ::CreateWindowExW(kFormExStyle, className.c_str(), WideFromAnsi(caption_).c_str(), kFormStyle,
+                      left_, top_, outer.right - outer.left, outer.bottom - outer.top,
+                      owner_->Handle(), nullptr, instance, static_cast<WindowObject*>(this));
+    if (!hwnd_)
+        throw Exception("Cannot create the window " + Name());
+    SetIcon();
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            windowed->CreateHandle(hwnd_, font_.get());
+}
+
+void TForm::SetIcon() {
+    if (iconName_.empty())
+        return;
+    icon_.reset(LoadIconImage(iconName_, ScreenBitsPerPixel() > 8 ? 8 : 4));
+    if (icon_)
+        ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+}
+
+void TForm::DestroyHandle() {
+    if (!hwnd_)
+        return;
+    HWND window = hwnd_;
+    // The controls' objects may already be gone: cut them loose first. The
+    // window destroys its child windows itself.
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            windowed->Detach();
+    Detach();
+    hwnd_ = nullptr;
+    ::DestroyWindow(window);
+}
+
+void TForm::CenterOnScreen() {
+    RECT outer{};
+    ::GetWindowRect(hwnd_, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    // The full screen, not the work area; never at a negative position.
+    const int left = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    ::SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    CreateHandle();
+    if (!shownBefore_ && centerOnScreen_)
+        CenterOnScreen();
+    shownBefore_ = true;
+    windowState_ = TWindowState::wsNormal;
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    owner_->FormVisibilityChanged();
+}
+
+void TForm::ShowMaximized() {
+    CreateHandle();
+    if (!shownBefore_ && centerOnScreen_)
+        CenterOnScreen();
+    shownBefore_ = true;
+    windowState_ = TWindowState::wsMaximized;
+    ::ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+    owner_->FormVisibilityChanged();
+}
+
+void TForm::ControlFocused(TWinControl* control) {
+    if (activeControl_ == control)
+        return;
+    TWinControl* previous = activeControl_;
+    activeControl_ = control;
+    // The default-button look moves with the focus.
+    if (previous && previous->Handle())
+        ::InvalidateRect(previous->Handle(), nullptr, FALSE);
+}
+
+std::vector<TWinControl*> TForm::TabList() const {
+    std::vector<TWinControl*> list;
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            if (windowed->Handle() && ::IsWindowVisible(windowed->Handle()) &&
+                ::IsWindowEnabled(windowed->Handle()))
+                list.push_back(windowed);
+    std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    return list;
+}
+
+TWinControl* TForm::ControlOf(HWND hwnd) const {
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            if (windowed->Handle() == hwnd)
+                return windowed;
+    return nullptr;
+}
+
+TBitBtn* TForm::ButtonOf(HWND hwnd) const { return dynamic_cast<TBitBtn*>(ControlOf(hwnd)); }
+
+void TForm::SelectNext(TWinControl* from, bool forward) {
+    const auto list = TabList();
+    if (list.empty())
+        return;
+    auto at = std::find(list.begin(), list.end(), from);
+    size_t index;
+    if (at == list.end())
+        index = forward ? 0 : list.size() - 1;
+    else
+        index = (static_cast<size_t>(at - list.begin()) + (forward ? 1 : list.size() - 1)) %
+                list.size();
+    ::SetFocus(list[index]->Handle());
+}
+
+bool TForm::IsDialogKey(const MSG& message) {
+    TWinControl* focused = ControlOf(::GetFocus());
+    switch (message.message) {
+    case WM_KEYDOWN:
+        switch (message.wParam) {
+        case VK_TAB:
+            if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
+                return false;
+            SelectNext(focused, !KeyDown(VK_SHIFT));
+            return true;
+        case VK_LEFT:
+        case VK_UP:
+            SelectNext(focused, false);
+            return true;
+        case VK_RIGHT:
+        case VK_DOWN:
+            SelectNext(focused, true);
+            return true;
+        case VK_RETURN:
+            if (KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
+                return false;
+            if (auto* button = dynamic_cast<TBitBtn*>(focused))
+                button->Click();
+            return true;
+        case VK_ESCAPE:
+            return true; // no button has the cancel role
+        }
+        return false;
+    case WM_CHAR:
+    case WM_SYSCHAR: {
+        // Buttons take no characters, so the underlined letters work with and
+        // without Alt. The focus stays where it is.
+        const char typed =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(message.wParam & 0xFF)));
+        if (message.wParam > 0xFF || typed == 0)
+            return false;
+        for (TControl* control : controls_)
+            if (auto* button = dynamic_cast<TBitBtn*>(control))
+                if (button->Accelerator() == typed) {
+                    button->Click();
+                    return true;
+                }
+        return false;
+    }
+    }
+    return false;
+}
+
+void TForm::Paint() {
+    PaintDc paint(hwnd_);
+    // Creation order: the bevel comes after the picture.
+    for (TControl* control : controls_)
+        if (auto* graphic = dynamic_cast<TGraphicControl*>(control)) {
+            RECT overlap;
+            if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
+                graphic->Paint(paint.get());
+        }
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (TBitBtn* button = ButtonOf(item->hwndItem)) {
+            button->DrawItem(*item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED)
+            if (TBitBtn* button = ButtonOf(reinterpret_cast<HWND>(lParam))) {
+                button->Click();
+                return 0;
+            }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+            // First activation: the first control in tab order; later on, the
+            // control that had the focus last.
+            TWinControl* target = activeControl_;
+            if (!target) {
+                const auto list = TabList();
+                target = list.empty() ? nullptr : list.front();
+            }
+            if (target) {
+                ::SetFocus(target->Handle());
+                return 0;
+            }
+        }
+        break;
+    case WM_SETFOCUS:
+        if (activeControl_ && activeControl_->Handle()) {
+            ::SetFocus(activeControl_->Handle());
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // The window stays as it is; the application ends its loop.
+        if (owner_->MainForm() == this)
+            owner_->Terminate();
+        else
+            ::ShowWindow(hwnd_, SW_HIDE);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam)
+            owner_->EndSession();
+        return 0;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (position->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+            owner_->FormVisibilityChanged();
+        break;
+    }
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+} // namespace framework

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Controls.h"
+#include "framework/UniqueHandle.h"
+#include "framework/Window.h"
+
+namespace framework {
+
+class TApplication;
+
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// A top-level window built from a stored layout: a fixed single border with
+// only the system menu, the button-face background, one font for every
+// control, graphic controls painted in creation order, and dialog keyboard
+// handling over its buttons.
+class TForm : public TComponent, public WindowObject {
+  public:
+    ~TForm() override;
+
+    // The window class name is the form's class name.
+    const std::string& ClassName() const { return className_; }
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    int FontHeight() const { return fontHeight_; }
+    HFONT Font() const { return font_.get(); }
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+    void CreateHandle();
+    void DestroyHandle();
+    void Show();
+    void ShowMaximized();
+    bool Visible() const { return hwnd_ && ::IsWindowVisible(hwnd_); }
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState state) { windowState_ = state; }
+
+    // The control that has, or last had, the focus.
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void ControlFocused(TWinControl* control);
+
+    // Offered every keyboard message for this window before it is translated:
+    // true when the form took it as a dialog key or mnemonic.
+    bool IsDialogKey(const MSG& message);
+
+  protected:
+    // className names both the stored layout resource and the window class.
+    TForm(TApplication* owner, std::string className);
+
+    // Reads the stored layout: the form's own properties, then each listed
+    // control's, binding events from the table. Scales for the display after.
+    void ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events);
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void ReadFormProperty(const std::string& name, const std::string& value);
+    void ScaleToDisplay();
+    void Paint();
+    void CenterOnScreen();
+    void SelectNext(TWinControl* from, bool forward);
+    std::vector<TWinControl*> TabList() const;
+    TWinControl* ControlOf(HWND hwnd) const;
+    TBitBtn* ButtonOf(HWND hwnd) const;
+    void SetIcon();
+
+    TApplication* owner_;
+    std::string className_;
+    std::string caption_;
+    int left_ = 0, top_ = 0;
+    int clientWidth_ = 0, clientHeight_ = 0;
+    int fontHeight_ = 0;
+    std::string fontName_;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 0;
+    bool scaled_ = true;
+    bool centerOnScreen_ = false;
+    bool shownBefore_ = false;
+    std::string iconName_;
+    TWindowState windowState_ = TWindowState::wsNormal;
+    std::vector<TControl*> controls_;
+    TWinControl* activeControl_ = nullptr;
+    UniqueFont font_;
+    UniqueIcon icon_;
+};
+
+} // namespace framework

@@ -1,0 +1,65 @@
+#include "framework/Window.h"
+
+#include <exception>
+
+#include "framework/Application.h"
+#include "framework/Exceptions.h"
+
+namespace framework {
+
+WindowObject::~WindowObject() { Detach(); }
+
+void WindowObject::Detach() {
+    if (hwnd_ && ::IsWindow(hwnd_) && Bound(hwnd_) == this)
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
+
+WindowObject* WindowObject::Bound(HWND hwnd) {
+    return reinterpret_cast<WindowObject*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+WindowObject* WindowObject::BindAtCreate(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* target = static_cast<WindowObject*>(create->lpCreateParams);
+        if (target) {
+            target->hwnd_ = hwnd;
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(target));
+        }
+        return target;
+    }
+    return Bound(hwnd);
+}
+
+LRESULT CALLBACK WindowObject::StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
+    return Dispatch(BindAtCreate(hwnd, message, lParam), hwnd, message, wParam, lParam,
+                    ::DefWindowProcW);
+}
+
+LRESULT WindowObject::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT WindowObject::Dispatch(WindowObject* target, HWND hwnd, UINT message, WPARAM wParam,
+                               LPARAM lParam, WNDPROC fallback) {
+    if (!target)
+        return ::CallWindowProcW(fallback, hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = target->HandleMessage(message, wParam, lParam);
+    } catch (const Exception& failure) {
+        Application->HandleException(failure);
+    } catch (const std::exception& failure) {
+        Application->HandleException(Exception(failure.what()));
+    } catch (...) {
+        Application->HandleException(Exception("Unexpected failure"));
+    }
+    if (message == WM_NCDESTROY && Bound(hwnd) == target) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        target->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+} // namespace framework
