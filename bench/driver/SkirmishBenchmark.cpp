@@ -41,6 +41,8 @@ struct Options {
     int pairs = 20;
     int timeoutMs = 10000;
     int pollSleepMs = 1;  // 0 = Sleep(0), a pure yield
+    int settleMs = 250;   // pause between first paint and the Install click
+    bool verbose = false; // one line per run
     POINT probe{160, 60};
 };
 
@@ -227,8 +229,10 @@ public:
             exitButton = findChildByText(main, kExitText);
             return install && exitButton;
         });
-        // Clicks are timed from a settled message loop, not the start-up tail.
+        // Clicks are timed from a settled program, as a person's would be: the
+        // start-up tail (IME, font and theme work) otherwise lands in them.
         WaitForInputIdle(child.process(), static_cast<DWORD>(o_.timeoutMs));
+        Sleep(static_cast<DWORD>(o_.settleMs));
 
         // Install click -> the confirmation box is on screen.
         HWND box = nullptr;
@@ -292,12 +296,17 @@ private:
     PixelReader pixels_;
 };
 
-double median(std::vector<double> v) {
+// Linear-interpolated quantile, q in [0, 1]; q = 0.5 is the median.
+double quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const double pos = q * (v.size() - 1);
+    const size_t low = static_cast<size_t>(pos);
+    const size_t high = std::min(low + 1, v.size() - 1);
+    return v[low] + (v[high] - v[low]) * (pos - low);
 }
+
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
 uint64_t fileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -388,7 +397,8 @@ const char* verdict(bool pass) { return pass ? "PASS" : "MISS"; }
 void usage() {
     std::fprintf(stderr,
                  "usage: SkirmishBenchmark [--pairs N] [--a-class NAME] [--b-class NAME]\n"
-                 "                         [--timeout-ms N] [--poll-sleep-ms N] [--probe X,Y]\n"
+                 "                         [--timeout-ms N] [--poll-sleep-ms N] [--settle-ms N]\n"
+                 "                         [--probe X,Y] [--verbose]\n"
                  "                         A.exe B.exe title.bmp\n"
                  "  A is the installer (main window class TForm1 unless --a-class),\n"
                  "  B the bare Win32 program (class BareWindow). Default: 20 pairs,\n"
@@ -405,22 +415,26 @@ bool parse(int argc, char** argv, Options& o) {
         else if (arg == "--b-class" && hasValue) o.classB = argv[++i];
         else if (arg == "--timeout-ms" && hasValue) o.timeoutMs = std::atoi(argv[++i]);
         else if (arg == "--poll-sleep-ms" && hasValue) o.pollSleepMs = std::atoi(argv[++i]);
+        else if (arg == "--settle-ms" && hasValue) o.settleMs = std::atoi(argv[++i]);
+        else if (arg == "--verbose") o.verbose = true;
         else if (arg == "--probe" && hasValue) {
             if (std::sscanf(argv[++i], "%ld,%ld", &o.probe.x, &o.probe.y) != 2) return false;
         } else if (arg.rfind("--", 0) == 0) return false;
         else positional.push_back(arg);
     }
-    if (positional.size() != 3 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0) return false;
+    if (positional.size() != 3 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 || o.settleMs < 0) return false;
     o.pathA = positional[0];
     o.pathB = positional[1];
     o.picture = positional[2];
     return true;
 }
 
-void printRow(const char* metric, const char* unit, double a, double b, double ratio,
-              double target) {
-    std::printf("%-28s %-4s %12.2f %12.2f %8.3f   <= %.2f  %s\n", metric, unit, a, b, ratio,
-                target, verdict(ratio <= target));
+void printRow(const char* metric, const char* unit, double a, double b,
+              const std::vector<double>& ratios, double target) {
+    const double ratio = median(ratios);
+    std::printf("%-28s %-4s %10.2f %10.2f %7.3f  %5.3f-%5.3f  <= %.2f  %s\n", metric, unit, a, b,
+                ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), target,
+                verdict(ratio <= target));
 }
 
 }  // namespace
@@ -447,6 +461,13 @@ int main(int argc, char** argv) {
             Sleep(kPauseBetweenRunsMs);  // let the last process's teardown settle
             Run b = runner.run(o.pathB, o.classB, "B");
             Sleep(kPauseBetweenRunsMs);
+            if (o.verbose) {
+                for (const Run* r : {&a, &b})
+                    std::printf("%s pair %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  peak %8.0f KiB\n",
+                                r == &a ? "A" : "B", i, i == 0 ? "warmup" : "", r->paintMs,
+                                r->clickMs, r->exitMs, r->peakKiB);
+                std::fflush(stdout);
+            }
             if (i == 0) continue;  // warm-up: caches, wineserver, fonts
             runsA.push_back(a);
             runsB.push_back(b);
@@ -457,30 +478,32 @@ int main(int argc, char** argv) {
             for (const Run& r : runs) v.push_back(r.*field);
             return v;
         };
-        const auto ratio = [&](double Run::*field) {
+        const auto ratios = [&](double Run::*field) {
             std::vector<double> v;
             for (size_t i = 0; i < runsA.size(); ++i)
                 v.push_back(runsB[i].*field > 0 ? runsA[i].*field / (runsB[i].*field) : 1e9);
-            return median(v);
+            return v;
         };
         const auto row = [&](const char* metric, const char* unit, double Run::*field, double target) {
             printRow(metric, unit, median(column(runsA, field)), median(column(runsB, field)),
-                     ratio(field), target);
+                     ratios(field), target);
         };
 
-        std::printf("%-28s %-4s %12s %12s %8s   %-7s %s\n", "metric (medians)", "unit", "A",
-                    "B", "A/B", "target", "result");
+        std::printf("%-28s %-4s %10s %10s %7s  %-11s  %-7s %s\n", "metric (medians)", "unit",
+                    "A", "B", "A/B", "A/B IQR", "target", "result");
         row("start -> first paint", "ms", &Run::paintMs, 1.10);
         row("install click -> message box", "ms", &Run::clickMs, 1.10);
         row("exit click -> process ended", "ms", &Run::exitMs, 1.10);
         row("peak working set", "KiB", &Run::peakKiB, 1.25);
-        std::printf("(A/B is the median of the per-pair ratios, not the ratio of the medians)\n\n");
+        std::printf("(A/B: median of the per-pair ratios; IQR: their 25th-75th percentiles)\n\n");
 
         const uint64_t sizeA = fileSize(o.pathA), picture = fileSize(o.picture);
         const uint64_t allowance = 150 * 1024;
         const long long overhead = static_cast<long long>(sizeA) - static_cast<long long>(picture);
         std::printf("A file size                  %10llu bytes\n", static_cast<unsigned long long>(sizeA));
         std::printf("title.bmp                    %10llu bytes\n", static_cast<unsigned long long>(picture));
+        std::printf("B file size (reference)      %10llu bytes\n",
+                    static_cast<unsigned long long>(fileSize(o.pathB)));
         std::printf("A minus picture              %10lld bytes   target <= %llu (150 KiB)  %s\n\n",
                     overhead, static_cast<unsigned long long>(allowance),
                     verdict(sizeA <= picture + allowance));
@@ -501,10 +524,13 @@ int main(int argc, char** argv) {
                     "    painted = neither COLOR_BTNFACE nor white nor black (A saw RGB(%u,%u,%u)).\n"
                     "    Probe spacing: median %.3f ms, worst %.3f ms; each time is late by at most one\n"
                     "    spacing. Click and exit times use the same polling; exit waits on the handle.\n"
+                    "  clicks: BM_CLICK posted %d ms after the first paint and WaitForInputIdle, so the\n"
+                    "    start-up tail is not counted; %lu ms pause between runs.\n"
                     "  B does not write the registry: its install click is the lower bound for the UI work.\n",
                     o.pollSleepMs, o.pollSleepMs, o.probe.x, o.probe.y, GetRValue(seen),
                     GetGValue(seen), GetBValue(seen), median(all),
-                    *std::max_element(maxima.begin(), maxima.end()));
+                    *std::max_element(maxima.begin(), maxima.end()), o.settleMs,
+                    static_cast<unsigned long>(kPauseBetweenRunsMs));
         return 0;
     } catch (const std::exception& e) {
         std::fflush(stdout);
