@@ -187,7 +187,7 @@ void TApplication::Terminate() { ::PostQuitMessage(0); }
 void TApplication::HandleException(const Exception& failure) {
     if (HWND capture = ::GetCapture())
         ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
-    if (dynamic_cast<const EAbort*>(&failure))
+    if (failure.IsAbort())
         return;
     ShowException(failure);
 }

@@ -1,5 +1,6 @@
 #include "framework/Controls.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "framework/Exceptions.h"
@@ -149,7 +150,8 @@ bool TBitBtn::ReadProperty(const std::string& name, const std::string& value,
         return true;
     }
     if (name == "OnClick") {
-        auto handler = events.find(value);
+        auto handler = std::find_if(events.begin(), events.end(),
+                                    [&](const auto& entry) { return entry.first == value; });
         if (handler == events.end())
             throw Exception("Invalid stored layout: no handler " + value);
         OnClick = handler->second;

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "framework/Layout.h"
@@ -13,6 +14,9 @@
 namespace framework {
 
 class TForm;
+class TGraphicControl;
+class TWinControl;
+class TBitBtn;
 
 class TObject {
   public:
@@ -21,7 +25,7 @@ class TObject {
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 // The form's published handlers, by the names a stored layout binds them with.
-using EventTable = std::map<std::string, TNotifyEvent>;
+using EventTable = std::vector<std::pair<std::string, TNotifyEvent>>;
 
 class TComponent : public TObject {
   public:
@@ -50,6 +54,11 @@ class TControl : public TComponent {
     virtual bool ReadProperty(const std::string& name, const std::string& value,
                               const EventTable& events);
 
+    // The kinds of control a form treats differently (built without RTTI).
+    virtual TGraphicControl* AsGraphicControl() { return nullptr; }
+    virtual TWinControl* AsWinControl() { return nullptr; }
+    virtual TBitBtn* AsButton() { return nullptr; }
+
     void SetParentForm(TForm* form) { parent_ = form; }
     TForm* ParentForm() const { return parent_; }
 
@@ -61,6 +70,7 @@ class TControl : public TComponent {
 // Drawn straight onto the form, with no window of its own.
 class TGraphicControl : public TControl {
   public:
+    TGraphicControl* AsGraphicControl() override { return this; }
     virtual void Paint(HDC hdc) const = 0;
 };
 
@@ -89,6 +99,7 @@ class TBevel : public TGraphicControl {
 // A control with a window of its own, a child of the form's window.
 class TWinControl : public TControl, public WindowObject {
   public:
+    TWinControl* AsWinControl() override { return this; }
     int TabOrder() const { return tabOrder_; }
     bool ReadProperty(const std::string& name, const std::string& value,
                       const EventTable& events) override;
@@ -104,6 +115,7 @@ class TWinControl : public TControl, public WindowObject {
 class TBitBtn : public TWinControl {
   public:
     const char* ClassName() const override { return "TBitBtn"; }
+    TBitBtn* AsButton() override { return this; }
     bool ReadProperty(const std::string& name, const std::string& value,
                       const EventTable& events) override;
     void CreateHandle(HWND parent, HFONT font) override;

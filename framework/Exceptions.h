@@ -11,6 +11,7 @@ class Exception {
     explicit Exception(std::string message) : message_(std::move(message)) {}
     virtual ~Exception() = default;
     const std::string& Message() const { return message_; }
+    virtual bool IsAbort() const { return false; }
 
   private:
     std::string message_;
@@ -20,6 +21,7 @@ class Exception {
 class EAbort : public Exception {
   public:
     EAbort() : Exception("Operation aborted") {}
+    bool IsAbort() const override { return true; }
 };
 
 class ERegistryException : public Exception {

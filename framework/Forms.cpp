@@ -175,7 +175,7 @@ void TForm::CreateHandle() {
         throw Exception("Cannot create the window " + Name());
     SetIcon();
     for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        if (auto* windowed = control->AsWinControl())
             windowed->CreateHandle(hwnd_, font_.get());
 }
 
@@ -194,7 +194,7 @@ void TForm::DestroyHandle() {
     // The controls' objects may already be gone: cut them loose first. The
     // window destroys its child windows itself.
     for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        if (auto* windowed = control->AsWinControl())
             windowed->Detach();
     Detach();
     hwnd_ = nullptr;
@@ -244,7 +244,7 @@ void TForm::ControlFocused(TWinControl* control) {
 std::vector<TWinControl*> TForm::TabList() const {
     std::vector<TWinControl*> list;
     for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        if (auto* windowed = control->AsWinControl())
             if (windowed->Handle() && ::IsWindowVisible(windowed->Handle()) &&
                 ::IsWindowEnabled(windowed->Handle()))
                 list.push_back(windowed);
@@ -256,13 +256,16 @@ std::vector<TWinControl*> TForm::TabList() const {
 
 TWinControl* TForm::ControlOf(HWND hwnd) const {
     for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        if (auto* windowed = control->AsWinControl())
             if (windowed->Handle() == hwnd)
                 return windowed;
     return nullptr;
 }
 
-TBitBtn* TForm::ButtonOf(HWND hwnd) const { return dynamic_cast<TBitBtn*>(ControlOf(hwnd)); }
+TBitBtn* TForm::ButtonOf(HWND hwnd) const {
+    TWinControl* control = ControlOf(hwnd);
+    return control ? control->AsButton() : nullptr;
+}
 
 void TForm::SelectNext(TWinControl* from, bool forward) {
     const auto list = TabList();
@@ -299,7 +302,7 @@ bool TForm::IsDialogKey(const MSG& message) {
         case VK_RETURN:
             if (KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
                 return false;
-            if (auto* button = dynamic_cast<TBitBtn*>(focused))
+            if (TBitBtn* button = focused ? focused->AsButton() : nullptr)
                 button->Click();
             return true;
         case VK_ESCAPE:
@@ -315,7 +318,7 @@ bool TForm::IsDialogKey(const MSG& message) {
         if (message.wParam > 0xFF || typed == 0)
             return false;
         for (TControl* control : controls_)
-            if (auto* button = dynamic_cast<TBitBtn*>(control))
+            if (auto* button = control->AsButton())
                 if (button->Accelerator() == typed) {
                     button->Click();
                     return true;
@@ -330,7 +333,7 @@ void TForm::Paint() {
     PaintDc paint(hwnd_);
     // Creation order: the bevel comes after the picture.
     for (TControl* control : controls_)
-        if (auto* graphic = dynamic_cast<TGraphicControl*>(control)) {
+        if (auto* graphic = control->AsGraphicControl()) {
             RECT overlap;
             if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
                 graphic->Paint(paint.get());

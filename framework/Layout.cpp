@@ -1,6 +1,8 @@
 #include "framework/Layout.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 
 #include "framework/Exceptions.h"
 
@@ -90,16 +92,11 @@ LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className
 }
 
 int LayoutInt(const std::string& value) {
-    size_t used = 0;
-    int result = 0;
-    try {
-        result = std::stoi(value, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (used == 0 || used != value.size())
+    char* end = nullptr;
+    const long result = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || result < INT_MIN || result > INT_MAX)
         throw Exception("Invalid integer in stored layout: " + value);
-    return result;
+    return static_cast<int>(result);
 }
 
 std::string LayoutString(const std::string& value) {

@@ -29,12 +29,12 @@ class Win32RegistryApi final : public RegistryApi {
     LONG CloseKey(HKEY key) const override { return ::RegCloseKey(key); }
 };
 
+// Constant-initialised: no guarded local static, no thread-safety machinery.
+const Win32RegistryApi g_systemRegistryApi;
+
 } // namespace
 
-const RegistryApi& SystemRegistryApi() {
-    static const Win32RegistryApi api;
-    return api;
-}
+const RegistryApi& SystemRegistryApi() { return g_systemRegistryApi; }
 
 TRegistry::TRegistry(const RegistryApi& api) : api_(api), currentKey_(nullptr, KeyCloser(api)) {}
 
