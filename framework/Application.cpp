@@ -118,9 +118,12 @@ TApplication::~TApplication() {
 void TApplication::RunExitProcedure() {
     if (hwnd_)
         ::ShowOwnedPopups(hwnd_, FALSE);
-    // Each form destroys its window, and its window the buttons' windows.
-    while (!forms_.empty())
+    // Each window goes while its form and controls are whole; the form's
+    // window destroys the buttons' windows.
+    while (!forms_.empty()) {
+        forms_.back()->DestroyHandle();
         forms_.pop_back();
+    }
     mainForm_ = nullptr;
 }
 

@@ -64,7 +64,16 @@ HICON LoadIconImage(const std::string& groupName, int wantedBits) {
 TForm::TForm(TApplication* owner, std::string className)
     : owner_(owner), className_(std::move(className)) {}
 
-TForm::~TForm() { DestroyHandle(); }
+TForm::~TForm() {
+    // The derived form's controls are gone by now and have cut their windows
+    // loose themselves; only the form's own window is left to destroy.
+    if (hwnd_) {
+        HWND window = hwnd_;
+        Detach();
+        hwnd_ = nullptr;
+        ::DestroyWindow(window);
+    }
+}
 
 void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events) {
     const LayoutObject layout = ReadLayoutResource(::GetModuleHandleW(nullptr), className_);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kClassName[] = "BareWindow";
 constexpr char kCaption[] = "Zelvorant Skirmish Installer";
-constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;  // no minimise, maximise or sizing
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU; // no minimise, maximise or sizing
 constexpr DWORD kExStyle = 0;
 constexpr int kClientWidth = 322;
 constexpr int kClientHeight = 171;
@@ -25,20 +25,20 @@ struct WindowState {
     int titleHeight = 0;
 };
 
-HWND createButton(HWND parent, const char* text, int id, int x, int y, int w, int h,
-                  HFONT font) {
-    HWND button = CreateWindowExA(0, "BUTTON", text,
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y, w,
-                                  h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  GetModuleHandleA(nullptr), nullptr);
-    if (button) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+HWND createButton(HWND parent, const char* text, int id, int x, int y, int w, int h, HFONT font) {
+    HWND button = CreateWindowExA(
+        0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y, w, h, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+    if (button)
+        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return button;
 }
 
 bool onCreate(HWND hwnd, WindowState& state) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     state.title = LoadBitmapA(instance, "TITLE");
-    if (!state.title) return false;
+    if (!state.title)
+        return false;
     BITMAP info{};
     GetObjectA(state.title, sizeof info, &info);
     state.titleWidth = info.bmWidth;
@@ -47,10 +47,10 @@ bool onCreate(HWND hwnd, WindowState& state) {
     state.font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
-    if (!state.font) return false;
+    if (!state.font)
+        return false;
 
-    return createButton(hwnd, "&Install Skirmish Mode", kIdInstall, 0, 144, 225, 25,
-                        state.font) &&
+    return createButton(hwnd, "&Install Skirmish Mode", kIdInstall, 0, 144, 225, 25, state.font) &&
            createButton(hwnd, "E&xit", kIdExit, 232, 144, 89, 25, state.font);
 }
 
@@ -67,8 +67,7 @@ void onPaint(HWND hwnd, const WindowState& state) {
     if (memory) {
         HGDIOBJ old = SelectObject(memory, state.title);
         int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 8, 8, 305, 121, memory, 0, 0, state.titleWidth, state.titleHeight,
-                   SRCCOPY);
+        StretchBlt(dc, 8, 8, 305, 121, memory, 0, 0, state.titleWidth, state.titleHeight, SRCCOPY);
         SetStretchBltMode(dc, oldMode);
         SelectObject(memory, old);
         DeleteDC(memory);
@@ -81,8 +80,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
     case WM_NCCREATE: {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         break;
     }
     case WM_CREATE:
@@ -106,8 +104,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
         // The close box reaches here through DefWindowProc's WM_CLOSE.
         if (state) {
-            if (state->title) DeleteObject(state->title);
-            if (state->font) DeleteObject(state->font);
+            if (state->title)
+                DeleteObject(state->title);
+            if (state->font)
+                DeleteObject(state->font);
             state->title = nullptr;
             state->font = nullptr;
         }
@@ -117,7 +117,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-}  // namespace
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     WNDCLASSEXA wc{};
@@ -128,7 +128,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kClassName;
-    if (!RegisterClassExA(&wc)) return 1;
+    if (!RegisterClassExA(&wc))
+        return 1;
 
     // Outer size from the exact client size, then centred on the screen.
     RECT bounds{0, 0, kClientWidth, kClientHeight};
@@ -141,16 +142,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     WindowState state;
     HWND hwnd = CreateWindowExA(kExStyle, kClassName, kCaption, kStyle, x, y, width, height,
                                 nullptr, nullptr, instance, &state);
-    if (!hwnd) return 1;
+    if (!hwnd)
+        return 1;
     ShowWindow(hwnd, showCommand);
     UpdateWindow(hwnd);
 
     MSG msg;
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
-        if (got == -1) return 1;
+        if (got == -1)
+            return 1;
         // Tab between the buttons and Alt+I / Alt+X, as in a dialog.
-        if (IsDialogMessageA(hwnd, &msg)) continue;
+        if (IsDialogMessageA(hwnd, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

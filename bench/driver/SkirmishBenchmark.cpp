@@ -27,7 +27,7 @@ constexpr char kExitText[] = "E&xit";
 constexpr char kBoxClass[] = "#32770";
 constexpr char kBoxCaption[] = "Message";
 constexpr char kBoxText[] = "Skirmish Mode Successfully Installed!";
-constexpr int kBoxTextId = 0xFFFF;  // the message box's static text control
+constexpr int kBoxTextId = 0xFFFF; // the message box's static text control
 constexpr DWORD kPauseBetweenRunsMs = 100;
 
 struct Failure : std::runtime_error {
@@ -48,23 +48,32 @@ struct Options {
 
 // Closes a kernel handle when it goes out of scope.
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() { if (h_) CloseHandle(h_); }
+    ~Handle() {
+        if (h_)
+            CloseHandle(h_);
+    }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return h_; }
-private:
+
+  private:
     HANDLE h_;
 };
 
 class Clock {
-public:
+  public:
     Clock() { QueryPerformanceFrequency(&freq_); }
-    int64_t now() const { LARGE_INTEGER t; QueryPerformanceCounter(&t); return t.QuadPart; }
+    int64_t now() const {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return t.QuadPart;
+    }
     double ms(int64_t from, int64_t to) const { return (to - from) * 1000.0 / freq_.QuadPart; }
     int64_t frequency() const { return freq_.QuadPart; }
-private:
+
+  private:
     LARGE_INTEGER freq_;
 };
 
@@ -77,7 +86,7 @@ struct TimerPeriod {
 // Reads one screen pixel of a window (of any process) through a 1x1 DIB.
 // PrintWindow copies nothing across processes under Wine, BitBlt does.
 class PixelReader {
-public:
+  public:
     PixelReader() {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -89,24 +98,31 @@ public:
         memory_ = CreateCompatibleDC(nullptr);
         dib_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
                                 nullptr, 0);
-        if (!memory_ || !dib_) throw Failure("cannot create the 1x1 DIB for pixel reads");
+        if (!memory_ || !dib_)
+            throw Failure("cannot create the 1x1 DIB for pixel reads");
         old_ = SelectObject(memory_, dib_);
     }
-    ~PixelReader() { SelectObject(memory_, old_); DeleteObject(dib_); DeleteDC(memory_); }
+    ~PixelReader() {
+        SelectObject(memory_, old_);
+        DeleteObject(dib_);
+        DeleteDC(memory_);
+    }
     PixelReader(const PixelReader&) = delete;
     PixelReader& operator=(const PixelReader&) = delete;
 
     bool read(HWND hwnd, POINT at, COLORREF& colour) {
         HDC dc = GetDC(hwnd);
-        if (!dc) return false;
+        if (!dc)
+            return false;
         BOOL copied = BitBlt(memory_, 0, 0, 1, 1, dc, at.x, at.y, SRCCOPY);
         ReleaseDC(hwnd, dc);
         GdiFlush();
-        uint32_t v = *bits_;  // 0x00RRGGBB in a 32-bit DIB
+        uint32_t v = *bits_; // 0x00RRGGBB in a 32-bit DIB
         colour = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         return copied != FALSE;
     }
-private:
+
+  private:
     HDC memory_ = nullptr;
     HBITMAP dib_ = nullptr;
     HGDIOBJ old_ = nullptr;
@@ -115,13 +131,22 @@ private:
 
 // A started program; killed if a failed run leaves it behind.
 class Child {
-public:
+  public:
     explicit Child(const std::string& path) {
+        // The programs get NUL for their standard handles: they are GUI
+        // programs, and Wine's crash report would otherwise bury our output.
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        Handle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                               nullptr));
         std::string commandLine = "\"" + path + "\"";
         STARTUPINFOA si{};
         si.cb = sizeof si;
-        if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, nullptr, &si, &pi_))
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+        if (nul.get() == INVALID_HANDLE_VALUE ||
+            !CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            nullptr, &si, &pi_))
             throw Failure("CreateProcess failed for " + path + " (error " +
                           std::to_string(GetLastError()) + ")");
     }
@@ -138,17 +163,31 @@ public:
     HANDLE process() const { return pi_.hProcess; }
     DWORD pid() const { return pi_.dwProcessId; }
     bool exited() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; }
-private:
+
+  private:
     PROCESS_INFORMATION pi_{};
 };
 
+// Exit codes: small ones in decimal, NTSTATUS values (crashes) in hex.
+std::string exitCodeText(DWORD code) {
+    if (code < 0x10000)
+        return std::to_string(code);
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%08lX%s", static_cast<unsigned long>(code),
+                  code >= 0xC0000000 ? " (it crashed: run it alone under wine for a backtrace)"
+                                     : "");
+    return text;
+}
+
 std::string windowText(HWND hwnd) {
     char buffer[256] = "";
-    if (GetWindowTextA(hwnd, buffer, sizeof buffer) > 0) return buffer;
+    if (GetWindowTextA(hwnd, buffer, sizeof buffer) > 0)
+        return buffer;
     // A control that keeps its own text answers only WM_GETTEXT.
     DWORD_PTR length = 0;
     if (SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
-                            SMTO_ABORTIFHUNG, 500, &length) && length > 0)
+                            SMTO_ABORTIFHUNG, 500, &length) &&
+        length > 0)
         return std::string(buffer, std::min<size_t>(length, sizeof buffer - 1));
     return {};
 }
@@ -159,7 +198,8 @@ HWND findTopLevel(DWORD pid, const char* className, const char* caption) {
     while ((w = FindWindowExA(nullptr, w, className, caption)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
-        if (owner == pid) return w;
+        if (owner == pid)
+            return w;
     }
     return nullptr;
 }
@@ -172,7 +212,8 @@ struct TextSearch {
 
 BOOL CALLBACK matchText(HWND w, LPARAM p) {
     auto* search = reinterpret_cast<TextSearch*>(p);
-    if (windowText(w) != search->text) return TRUE;
+    if (windowText(w) != search->text)
+        return TRUE;
     search->found = w;
     return FALSE;
 }
@@ -185,12 +226,12 @@ HWND findChildByText(HWND parent, const char* text) {
 
 struct Run {
     double paintMs = 0, clickMs = 0, exitMs = 0, peakKiB = 0;
-    double meanPollMs = 0, maxPollMs = 0;  // spacing of the paint probes
-    COLORREF seen = 0;                     // the colour that ended the paint wait
+    double meanPollMs = 0, maxPollMs = 0; // spacing of the paint probes
+    COLORREF seen = 0;                    // the colour that ended the paint wait
 };
 
 class Runner {
-public:
+  public:
     explicit Runner(const Options& options) : o_(options) {}
 
     Run run(const std::string& path, const std::string& className, const char* label) {
@@ -214,21 +255,25 @@ public:
                 ++polls;
             }
             lastProbe = t;
-            if (!main) main = findTopLevel(child.pid(), className.c_str(), nullptr);
-            if (!main || !IsWindowVisible(main)) return false;
+            if (!main)
+                main = findTopLevel(child.pid(), className.c_str(), nullptr);
+            if (!main || !IsWindowVisible(main))
+                return false;
             COLORREF c;
-            if (!pixels_.read(main, o_.probe, c)) return false;
+            if (!pixels_.read(main, o_.probe, c))
+                return false;
             r.seen = c;
             return c != face && c != RGB(255, 255, 255) && c != RGB(0, 0, 0);
         });
         r.meanPollMs = polls ? pollSum / polls : 0;
 
         HWND install = nullptr, exitButton = nullptr;
-        waitFor(child, clock_.now(), who + ": buttons '" + kInstallText + "' and '" + kExitText + "'", [&] {
-            install = findChildByText(main, kInstallText);
-            exitButton = findChildByText(main, kExitText);
-            return install && exitButton;
-        });
+        waitFor(child, clock_.now(),
+                who + ": buttons '" + kInstallText + "' and '" + kExitText + "'", [&] {
+                    install = findChildByText(main, kInstallText);
+                    exitButton = findChildByText(main, kExitText);
+                    return install && exitButton;
+                });
         // Clicks are timed from a settled program, as a person's would be: the
         // start-up tail (IME, font and theme work) otherwise lands in them.
         WaitForInputIdle(child.process(), static_cast<DWORD>(o_.timeoutMs));
@@ -243,9 +288,11 @@ public:
             return box && IsWindowVisible(box);
         });
         const std::string text = windowText(GetDlgItem(box, kBoxTextId));
-        if (text != kBoxText) throw Failure(who + ": the message box says \"" + text + "\"");
+        if (text != kBoxText)
+            throw Failure(who + ": the message box says \"" + text + "\"");
         HWND ok = GetDlgItem(box, IDOK);
-        if (!ok) throw Failure(who + ": the message box has no OK button");
+        if (!ok)
+            throw Failure(who + ": the message box has no OK button");
         PostMessageA(ok, BM_CLICK, 0, 0);
         waitFor(child, clock_.now(), who + ": message box closing", [&] { return !IsWindow(box); });
 
@@ -267,23 +314,26 @@ public:
         r.exitMs = clock_.ms(t, clock_.now());
         DWORD code = 1;
         GetExitCodeProcess(child.process(), &code);
-        if (code != 0) throw Failure(who + ": exit code " + std::to_string(code));
+        if (code != 0)
+            throw Failure(who + ": exit code " + exitCodeText(code));
         return r;
     }
 
     const Clock& clock() const { return clock_; }
 
-private:
+  private:
     // Polls until done() holds; returns the time from `from` to the first
     // poll that saw it. Fails on timeout or when the program dies meanwhile.
     template <class Done>
     double waitFor(const Child& child, int64_t from, const std::string& what, Done done) {
         for (;;) {
-            if (done()) return clock_.ms(from, clock_.now());
+            if (done())
+                return clock_.ms(from, clock_.now());
             if (child.exited()) {
                 DWORD code = 0;
                 GetExitCodeProcess(child.process(), &code);
-                throw Failure(what + ": the program ended first (exit code " + std::to_string(code) + ")");
+                throw Failure(what + ": the program ended first (exit code " + exitCodeText(code) +
+                              ")");
             }
             if (clock_.ms(from, clock_.now()) > o_.timeoutMs)
                 throw Failure(what + ": not seen within " + std::to_string(o_.timeoutMs) + " ms");
@@ -298,7 +348,8 @@ private:
 
 // Linear-interpolated quantile, q in [0, 1]; q = 0.5 is the median.
 double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     const double pos = q * (v.size() - 1);
     const size_t low = static_cast<size_t>(pos);
@@ -306,7 +357,9 @@ double quantile(std::vector<double> v, double q) {
     return v[low] + (v[high] - v[low]) * (pos - low);
 }
 
-double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+double median(const std::vector<double>& v) {
+    return quantile(v, 0.5);
+}
 
 uint64_t fileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -318,51 +371,43 @@ uint64_t fileSize(const std::string& path) {
 // The DLL names in a PE file's import (and delay-import) directory.
 std::vector<std::string> importedDlls(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto bad = [&] { return Failure(path + ": not a readable PE file"); };
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    const auto bad = [&] { return Failure(path + ": not a readable 32-bit PE file"); };
     const auto at = [&](size_t offset, auto& value) {
-        if (offset > file.size() || file.size() - offset < sizeof value) throw bad();
+        if (offset > file.size() || file.size() - offset < sizeof value)
+            throw bad();
         std::memcpy(&value, file.data() + offset, sizeof value);
     };
     IMAGE_DOS_HEADER dos;
     at(0, dos);
     DWORD signature;
     at(dos.e_lfanew, signature);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || signature != IMAGE_NT_SIGNATURE) throw bad();
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || signature != IMAGE_NT_SIGNATURE)
+        throw bad();
     IMAGE_FILE_HEADER header;
     at(dos.e_lfanew + 4, header);
     const size_t optional = dos.e_lfanew + 4 + sizeof header;
-    WORD magic;
-    at(optional, magic);
-    IMAGE_DATA_DIRECTORY imports, delayed;
-    uint64_t imageBase;
-    if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-        IMAGE_OPTIONAL_HEADER32 h;
-        at(optional, h);
-        imports = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        delayed = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
-        imageBase = h.ImageBase;
-    } else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        IMAGE_OPTIONAL_HEADER64 h;
-        at(optional, h);
-        imports = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        delayed = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
-        imageBase = h.ImageBase;
-    } else {
+    IMAGE_OPTIONAL_HEADER32 h; // both programs are 32-bit
+    at(optional, h);
+    if (h.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         throw bad();
-    }
+    const IMAGE_DATA_DIRECTORY imports = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY delayed = h.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
     std::vector<IMAGE_SECTION_HEADER> sections(header.NumberOfSections);
     for (size_t i = 0; i < sections.size(); ++i)
         at(optional + header.SizeOfOptionalHeader + i * sizeof(IMAGE_SECTION_HEADER), sections[i]);
     const auto fileOffset = [&](DWORD rva) -> size_t {
         for (const auto& s : sections)
-            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
+            if (rva >= s.VirtualAddress &&
+                rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
                 return rva - s.VirtualAddress + s.PointerToRawData;
         throw bad();
     };
     const auto name = [&](DWORD rva) {
         std::string s;
-        for (size_t i = fileOffset(rva); i < file.size() && file[i]; ++i) s += file[i];
+        for (size_t i = fileOffset(rva); i < file.size() && file[i]; ++i)
+            s += file[i];
         return s;
     };
 
@@ -370,16 +415,19 @@ std::vector<std::string> importedDlls(const std::string& path) {
     for (DWORD rva = imports.VirtualAddress; imports.Size; rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         IMAGE_IMPORT_DESCRIPTOR d;
         at(fileOffset(rva), d);
-        if (!d.Name) break;
+        if (!d.Name)
+            break;
         dlls.push_back(name(d.Name));
     }
-    for (DWORD rva = delayed.VirtualAddress; delayed.Size; rva += sizeof(IMAGE_DELAYLOAD_DESCRIPTOR)) {
+    for (DWORD rva = delayed.VirtualAddress; delayed.Size;
+         rva += sizeof(IMAGE_DELAYLOAD_DESCRIPTOR)) {
         IMAGE_DELAYLOAD_DESCRIPTOR d;
         at(fileOffset(rva), d);
-        if (!d.DllNameRVA) break;
+        if (!d.DllNameRVA)
+            break;
         // Old-style delay descriptors hold addresses instead of RVAs.
-        const DWORD nameRva = (d.Attributes.AllAttributes & 1) ? d.DllNameRVA
-                                                               : DWORD(d.DllNameRVA - imageBase);
+        const DWORD nameRva =
+            (d.Attributes.AllAttributes & 1) ? d.DllNameRVA : DWORD(d.DllNameRVA - h.ImageBase);
         dlls.push_back(name(nameRva) + " (delay-loaded)");
     }
     return dlls;
@@ -388,11 +436,15 @@ std::vector<std::string> importedDlls(const std::string& path) {
 std::string wineVersion() {
     using Fn = const char*(CDECL*)();
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    auto fn = ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
+    auto fn = ntdll ? reinterpret_cast<Fn>(
+                          reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                    : nullptr;
     return fn ? std::string("Wine ") + fn() : "Windows (no Wine)";
 }
 
-const char* verdict(bool pass) { return pass ? "PASS" : "MISS"; }
+const char* verdict(bool pass) {
+    return pass ? "PASS" : "MISS";
+}
 
 void usage() {
     std::fprintf(stderr,
@@ -410,19 +462,31 @@ bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--pairs" && hasValue) o.pairs = std::atoi(argv[++i]);
-        else if (arg == "--a-class" && hasValue) o.classA = argv[++i];
-        else if (arg == "--b-class" && hasValue) o.classB = argv[++i];
-        else if (arg == "--timeout-ms" && hasValue) o.timeoutMs = std::atoi(argv[++i]);
-        else if (arg == "--poll-sleep-ms" && hasValue) o.pollSleepMs = std::atoi(argv[++i]);
-        else if (arg == "--settle-ms" && hasValue) o.settleMs = std::atoi(argv[++i]);
-        else if (arg == "--verbose") o.verbose = true;
+        if (arg == "--pairs" && hasValue)
+            o.pairs = std::atoi(argv[++i]);
+        else if (arg == "--a-class" && hasValue)
+            o.classA = argv[++i];
+        else if (arg == "--b-class" && hasValue)
+            o.classB = argv[++i];
+        else if (arg == "--timeout-ms" && hasValue)
+            o.timeoutMs = std::atoi(argv[++i]);
+        else if (arg == "--poll-sleep-ms" && hasValue)
+            o.pollSleepMs = std::atoi(argv[++i]);
+        else if (arg == "--settle-ms" && hasValue)
+            o.settleMs = std::atoi(argv[++i]);
+        else if (arg == "--verbose")
+            o.verbose = true;
         else if (arg == "--probe" && hasValue) {
-            if (std::sscanf(argv[++i], "%ld,%ld", &o.probe.x, &o.probe.y) != 2) return false;
-        } else if (arg.rfind("--", 0) == 0) return false;
-        else positional.push_back(arg);
+            if (std::sscanf(argv[++i], "%ld,%ld", &o.probe.x, &o.probe.y) != 2)
+                return false;
+        } else if (arg.rfind("--", 0) == 0)
+            return false;
+        else
+            positional.push_back(arg);
     }
-    if (positional.size() != 3 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 || o.settleMs < 0) return false;
+    if (positional.size() != 3 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 ||
+        o.settleMs < 0)
+        return false;
     o.pathA = positional[0];
     o.pathB = positional[1];
     o.picture = positional[2];
@@ -437,7 +501,7 @@ void printRow(const char* metric, const char* unit, double a, double b,
                 verdict(ratio <= target));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options o;
@@ -458,24 +522,27 @@ int main(int argc, char** argv) {
         std::vector<Run> runsA, runsB;
         for (int i = 0; i <= o.pairs; ++i) {
             Run a = runner.run(o.pathA, o.classA, "A");
-            Sleep(kPauseBetweenRunsMs);  // let the last process's teardown settle
+            Sleep(kPauseBetweenRunsMs); // let the last process's teardown settle
             Run b = runner.run(o.pathB, o.classB, "B");
             Sleep(kPauseBetweenRunsMs);
             if (o.verbose) {
                 for (const Run* r : {&a, &b})
-                    std::printf("%s pair %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  peak %8.0f KiB\n",
+                    std::printf("%s pair %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  peak "
+                                "%8.0f KiB\n",
                                 r == &a ? "A" : "B", i, i == 0 ? "warmup" : "", r->paintMs,
                                 r->clickMs, r->exitMs, r->peakKiB);
                 std::fflush(stdout);
             }
-            if (i == 0) continue;  // warm-up: caches, wineserver, fonts
+            if (i == 0)
+                continue; // warm-up: caches, wineserver, fonts
             runsA.push_back(a);
             runsB.push_back(b);
         }
 
         const auto column = [](const std::vector<Run>& runs, double Run::*field) {
             std::vector<double> v;
-            for (const Run& r : runs) v.push_back(r.*field);
+            for (const Run& r : runs)
+                v.push_back(r.*field);
             return v;
         };
         const auto ratios = [&](double Run::*field) {
@@ -484,24 +551,30 @@ int main(int argc, char** argv) {
                 v.push_back(runsB[i].*field > 0 ? runsA[i].*field / (runsB[i].*field) : 1e9);
             return v;
         };
-        const auto row = [&](const char* metric, const char* unit, double Run::*field, double target) {
+        const auto row = [&](const char* metric, const char* unit, double Run::*field,
+                             double target) {
             printRow(metric, unit, median(column(runsA, field)), median(column(runsB, field)),
                      ratios(field), target);
         };
 
-        std::printf("%-28s %-4s %10s %10s %7s  %-11s  %-7s %s\n", "metric (medians)", "unit",
-                    "A", "B", "A/B", "A/B IQR", "target", "result");
+        std::printf("%-28s %-4s %10s %10s %7s  %-11s  %-7s %s\n", "metric (medians)", "unit", "A",
+                    "B", "A/B", "A/B IQR", "target", "result");
         row("start -> first paint", "ms", &Run::paintMs, 1.10);
         row("install click -> message box", "ms", &Run::clickMs, 1.10);
         row("exit click -> process ended", "ms", &Run::exitMs, 1.10);
         row("peak working set", "KiB", &Run::peakKiB, 1.25);
-        std::printf("(A/B: median of the per-pair ratios; IQR: their 25th-75th percentiles)\n\n");
+        std::printf("(A/B: median of the per-pair ratios; IQR: their 25th-75th percentiles)\n");
+        // Under Wine both programs carry Wine's own ~20 MB, which flattens the ratio.
+        std::printf("peak working set A - B: %+.0f KiB\n\n",
+                    median(column(runsA, &Run::peakKiB)) - median(column(runsB, &Run::peakKiB)));
 
         const uint64_t sizeA = fileSize(o.pathA), picture = fileSize(o.picture);
         const uint64_t allowance = 150 * 1024;
         const long long overhead = static_cast<long long>(sizeA) - static_cast<long long>(picture);
-        std::printf("A file size                  %10llu bytes\n", static_cast<unsigned long long>(sizeA));
-        std::printf("title.bmp                    %10llu bytes\n", static_cast<unsigned long long>(picture));
+        std::printf("A file size                  %10llu bytes\n",
+                    static_cast<unsigned long long>(sizeA));
+        std::printf("title.bmp                    %10llu bytes\n",
+                    static_cast<unsigned long long>(picture));
         std::printf("B file size (reference)      %10llu bytes\n",
                     static_cast<unsigned long long>(fileSize(o.pathB)));
         std::printf("A minus picture              %10lld bytes   target <= %llu (150 KiB)  %s\n\n",
@@ -510,27 +583,32 @@ int main(int argc, char** argv) {
 
         for (const auto* side : {&o.pathA, &o.pathB}) {
             std::printf("%s imports:", side == &o.pathA ? "A" : "B");
-            for (const std::string& dll : importedDlls(*side)) std::printf(" %s", dll.c_str());
+            for (const std::string& dll : importedDlls(*side))
+                std::printf(" %s", dll.c_str());
             std::printf("\n");
         }
 
         const auto polls = column(runsA, &Run::meanPollMs);
         std::vector<double> all = polls, maxima = column(runsA, &Run::maxPollMs);
-        for (const Run& r : runsB) { all.push_back(r.meanPollMs); maxima.push_back(r.maxPollMs); }
+        for (const Run& r : runsB) {
+            all.push_back(r.meanPollMs);
+            maxima.push_back(r.maxPollMs);
+        }
         const COLORREF seen = runsA.front().seen;
-        std::printf("\nMethod:\n"
-                    "  first paint: polls every %d ms (Sleep(%d)) for a visible top-level window of the\n"
-                    "    class and process, then reads client pixel (%ld,%ld) through GetDC + BitBlt;\n"
-                    "    painted = neither COLOR_BTNFACE nor white nor black (A saw RGB(%u,%u,%u)).\n"
-                    "    Probe spacing: median %.3f ms, worst %.3f ms; each time is late by at most one\n"
-                    "    spacing. Click and exit times use the same polling; exit waits on the handle.\n"
-                    "  clicks: BM_CLICK posted %d ms after the first paint and WaitForInputIdle, so the\n"
-                    "    start-up tail is not counted; %lu ms pause between runs.\n"
-                    "  B does not write the registry: its install click is the lower bound for the UI work.\n",
-                    o.pollSleepMs, o.pollSleepMs, o.probe.x, o.probe.y, GetRValue(seen),
-                    GetGValue(seen), GetBValue(seen), median(all),
-                    *std::max_element(maxima.begin(), maxima.end()), o.settleMs,
-                    static_cast<unsigned long>(kPauseBetweenRunsMs));
+        std::printf(
+            "\nMethod:\n"
+            "  first paint: polls every %d ms (Sleep(%d)) for a visible top-level window of the\n"
+            "    class and process, then reads client pixel (%ld,%ld) through GetDC + BitBlt;\n"
+            "    painted = neither COLOR_BTNFACE nor white nor black (A saw RGB(%u,%u,%u)).\n"
+            "    Probe spacing: median %.3f ms, worst %.3f ms; each time is late by at most one\n"
+            "    spacing. Click and exit times use the same polling; exit waits on the handle.\n"
+            "  clicks: BM_CLICK posted %d ms after the first paint and WaitForInputIdle, so the\n"
+            "    start-up tail is not counted; %lu ms pause between runs.\n"
+            "  B does not write the registry: its install click is the lower bound for the UI "
+            "work.\n",
+            o.pollSleepMs, o.pollSleepMs, o.probe.x, o.probe.y, GetRValue(seen), GetGValue(seen),
+            GetBValue(seen), median(all), *std::max_element(maxima.begin(), maxima.end()),
+            o.settleMs, static_cast<unsigned long>(kPauseBetweenRunsMs));
         return 0;
     } catch (const std::exception& e) {
         std::fflush(stdout);

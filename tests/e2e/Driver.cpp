@@ -1,0 +1,494 @@
+#include "Driver.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace e2e {
+
+// ---- Paths
+
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &wide[0], length);
+    return wide;
+}
+
+} // namespace
+
+std::wstring NativePath(const std::string& buildPath) {
+    std::wstring path = Widen(buildPath);
+    // A cross build names Unix paths; Wine shows the Unix root as drive Z:.
+    if (!path.empty() && path[0] == L'/')
+        path = L"Z:" + path;
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+std::wstring SkirmishExe() { return NativePath(E2E_SKIRMISH_EXE); }
+std::wstring WithoutLayoutExe() { return NativePath(E2E_WITHOUT_LAYOUT_EXE); }
+std::wstring TextProbeExe() { return NativePath(E2E_TEXT_PROBE_EXE); }
+std::wstring TitlePictureFile() { return NativePath(E2E_TITLE_PICTURE); }
+std::wstring ScreenshotFile() { return NativePath(E2E_SCREENSHOT_FILE); }
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition())
+            return true;
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(10);
+    }
+}
+
+// ---- Processes
+
+Process::Process(const LaunchOptions& options) {
+    const std::wstring exe = options.exe.empty() ? SkirmishExe() : options.exe;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!options.arguments.empty())
+        commandLine += L" " + options.arguments;
+    STARTUPINFOW startup{sizeof startup};
+    if (options.showCommand >= 0) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(options.showCommand);
+    }
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info_))
+        info_ = PROCESS_INFORMATION{};
+}
+
+Process::~Process() {
+    Terminate();
+    if (info_.hThread)
+        ::CloseHandle(info_.hThread);
+    if (info_.hProcess)
+        ::CloseHandle(info_.hProcess);
+}
+
+bool Process::Running() const {
+    return info_.hProcess && ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> Process::WaitForExit(DWORD timeoutMs) {
+    if (!info_.hProcess || ::WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(info_.hProcess, &code))
+        return std::nullopt;
+    return code;
+}
+
+void Process::Terminate() {
+    if (Running()) {
+        ::TerminateProcess(info_.hProcess, 1);
+        ::WaitForSingleObject(info_.hProcess, kWaitMs);
+    }
+}
+
+// ---- Windows
+
+std::wstring WindowText(HWND hwnd) {
+    wchar_t buffer[1024] = L"";
+    ::GetWindowTextW(hwnd, buffer, ARRAYSIZE(buffer));
+    return buffer;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t buffer[256] = L"";
+    ::GetClassNameW(hwnd, buffer, ARRAYSIZE(buffer));
+    return buffer;
+}
+
+namespace {
+
+struct TopLevelSearch {
+    DWORD processId;
+    const wchar_t* className;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(lParam);
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(hwnd, &processId);
+    if (processId == search->processId &&
+        (!search->className || ClassOf(hwnd) == search->className) &&
+        (!search->visibleOnly || ::IsWindowVisible(hwnd)))
+        search->found.push_back(hwnd);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lParam) {
+    auto* children = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(lParam);
+    if (::GetParent(hwnd) == children->first)
+        children->second.push_back(hwnd);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly) {
+    TopLevelSearch search{processId, className, visibleOnly, {}};
+    ::EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForTopLevel(DWORD processId, const wchar_t* className, bool visibleOnly,
+                     DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            const auto windows = TopLevelWindows(processId, className, visibleOnly);
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::pair<HWND, std::vector<HWND>> children{parent, {}};
+    ::EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&children));
+    return children.second;
+}
+
+HWND FindChildByText(HWND parent, const std::wstring& text) {
+    for (HWND child : ChildWindows(parent))
+        if (WindowText(child) == text)
+            return child;
+    return nullptr;
+}
+
+SIZE ClientSize(HWND hwnd) {
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
+RECT WindowRect(HWND hwnd) {
+    RECT rect{};
+    ::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+RECT RectInClient(HWND parent, HWND child) {
+    RECT rect = WindowRect(child);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+POINT ClientToScreenPoint(HWND hwnd, int x, int y) {
+    POINT point{x, y};
+    ::ClientToScreen(hwnd, &point);
+    return point;
+}
+
+HWND FocusInThreadOf(HWND hwnd) {
+    GUITHREADINFO info{sizeof info};
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(hwnd, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+bool BringToForeground(HWND hwnd) {
+    return WaitUntil([hwnd] {
+        if (::GetForegroundWindow() == hwnd)
+            return true;
+        ::SetForegroundWindow(hwnd);
+        return ::GetForegroundWindow() == hwnd;
+    });
+}
+
+// ---- Pixels
+
+COLORREF Image::At(int x, int y) const {
+    const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+namespace {
+
+Image CaptureFrom(HDC source, int x, int y, int width, int height) {
+    Image image;
+    if (!source || width <= 0 || height <= 0)
+        return image;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = ::CreateCompatibleDC(source);
+    if (dib && memory) {
+        HGDIOBJ previous = ::SelectObject(memory, dib);
+        if (::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY)) {
+            ::GdiFlush();
+            const auto* pixels = static_cast<const uint32_t*>(bits);
+            image.width = width;
+            image.height = height;
+            image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+            for (uint32_t& pixel : image.pixels)
+                pixel &= 0x00FFFFFF;
+        }
+        ::SelectObject(memory, previous);
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    if (dib)
+        ::DeleteObject(dib);
+    return image;
+}
+
+} // namespace
+
+Image CaptureClient(HWND hwnd) {
+    const SIZE size = ClientSize(hwnd);
+    HDC dc = ::GetDC(hwnd);
+    Image image = CaptureFrom(dc, 0, 0, size.cx, size.cy);
+    ::ReleaseDC(hwnd, dc);
+    return image;
+}
+
+Image CaptureScreen(const RECT& rect) {
+    HDC dc = ::GetDC(nullptr);
+    Image image = CaptureFrom(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    ::ReleaseDC(nullptr, dc);
+    return image;
+}
+
+Image CaptureClientWhen(HWND hwnd, const std::function<bool(const Image&)>& check,
+                        DWORD timeoutMs) {
+    // Paints whatever is still invalid, in the program's own thread.
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Image image;
+    WaitUntil(
+        [&] {
+            image = CaptureClient(hwnd);
+            return image.width > 0 && check(image);
+        },
+        timeoutMs);
+    return image;
+}
+
+bool SaveBmp(const Image& image, const std::wstring& path) {
+    if (image.width <= 0 || image.height <= 0)
+        return false;
+    // 24 bits, bottom row first: the form every reader takes.
+    const int stride = (image.width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = image.width;
+    header.biHeight = image.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(stride * image.height);
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + header.biSizeImage;
+    std::vector<BYTE> rows(header.biSizeImage, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t pixel = image.pixels[static_cast<size_t>(y) * image.width + x];
+            BYTE* out = &rows[static_cast<size_t>(image.height - 1 - y) * stride + x * 3];
+            out[0] = pixel & 0xFF;
+            out[1] = (pixel >> 8) & 0xFF;
+            out[2] = (pixel >> 16) & 0xFF;
+        }
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = ::WriteFile(handle, &file, sizeof file, &written, nullptr) &&
+              ::WriteFile(handle, &header, sizeof header, &written, nullptr) &&
+              ::WriteFile(handle, rows.data(), (DWORD)rows.size(), &written, nullptr);
+    ok = ::CloseHandle(handle) && ok;
+    return ok;
+}
+
+std::optional<Image> LoadBmp(const std::wstring& path) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!bitmap)
+        return std::nullopt;
+    BITMAP info{};
+    ::GetObjectW(bitmap, sizeof info, &info);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    Image image = CaptureFrom(memory, 0, 0, info.bmWidth, info.bmHeight);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(bitmap);
+    if (image.width == 0)
+        return std::nullopt;
+    return image;
+}
+
+// ---- Message boxes
+
+MessageBoxInfo ReadMessageBox(HWND box) {
+    MessageBoxInfo info;
+    info.caption = WindowText(box);
+    info.text = WindowText(::GetDlgItem(box, 0xFFFF));
+    info.owner = ::GetWindow(box, GW_OWNER);
+    info.rect = WindowRect(box);
+    for (HWND child : ChildWindows(box)) {
+        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+        if (ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+            ::IsWindowVisible(child) && ::SendMessageW(child, STM_GETICON, 0, 0) != 0)
+            info.hasIcon = true;
+    }
+    return info;
+}
+
+bool DismissMessageBox(HWND box, DWORD timeoutMs) {
+    HWND ok = ::GetDlgItem(box, IDOK);
+    if (!ok || !::PostMessageW(ok, BM_CLICK, 0, 0))
+        return false;
+    return WaitUntil([box] { return !::IsWindow(box); }, timeoutMs);
+}
+
+// ---- Real input
+
+namespace {
+
+bool IsExtendedKey(WORD vk) {
+    switch (vk) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+        return true;
+    }
+    return false;
+}
+
+INPUT KeyInput(WORD vk, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (IsExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+INPUT MouseInput(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+} // namespace
+
+void KeyDown(WORD vk) { Send({KeyInput(vk, true)}); }
+void KeyUp(WORD vk) { Send({KeyInput(vk, false)}); }
+
+void TapKey(WORD vk, std::initializer_list<WORD> modifiers) {
+    std::vector<INPUT> inputs;
+    for (WORD modifier : modifiers)
+        inputs.push_back(KeyInput(modifier, true));
+    inputs.push_back(KeyInput(vk, true));
+    inputs.push_back(KeyInput(vk, false));
+    for (auto modifier = std::rbegin(modifiers); modifier != std::rend(modifiers); ++modifier)
+        inputs.push_back(KeyInput(*modifier, false));
+    Send(inputs);
+}
+
+void MoveMouseTo(POINT screen) {
+    WaitUntil([screen] {
+        ::SetCursorPos(screen.x, screen.y);
+        POINT now{};
+        ::GetCursorPos(&now);
+        return now.x == screen.x && now.y == screen.y;
+    });
+}
+
+void MouseButton(bool down) { Send({MouseInput(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)}); }
+
+void ClickAt(POINT screen) {
+    MoveMouseTo(screen);
+    Send({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+}
+
+void DoubleClickAt(POINT screen) {
+    MoveMouseTo(screen);
+    Send({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP),
+          MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+}
+
+// ---- Registry
+
+const char kVendorKey[] = "Software\\Brannovar";
+const char kInstalledKey[] = "Software\\Brannovar\\Zelvorant";
+
+namespace {
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+}
+
+void DeleteVendorKey() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, 0, KEY_ALL_ACCESS | kView, &key) !=
+        ERROR_SUCCESS)
+        return;
+    ::RegDeleteTreeA(key, nullptr);
+    ::RegCloseKey(key);
+    ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, kView, 0);
+}
+
+bool VendorKeyExists() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, 0, KEY_READ | kView, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::optional<std::string> ReadSkirmishValue() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstalledKey, 0, KEY_READ | kView, &key) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    char data[256] = {};
+    DWORD type = 0, size = sizeof data - 1;
+    const LONG status =
+        ::RegQueryValueExA(key, "Skirmish", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    std::string text(data, size);
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+LONG CreateVolatileVendorKey() {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    const LONG status =
+        ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, 0, nullptr, REG_OPTION_VOLATILE,
+                          KEY_ALL_ACCESS | kView, nullptr, &key, &disposition);
+    if (status == ERROR_SUCCESS)
+        ::RegCloseKey(key);
+    return status;
+}
+
+} // namespace e2e

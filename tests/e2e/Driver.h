@@ -1,0 +1,140 @@
+#pragma once
+// The end-to-end driver's support layer: starts the real program in a process
+// of its own and looks at it only through Win32 calls that work across
+// processes, so the same driver runs on Windows and under Wine.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// ---- Paths the build passes in (Unix paths under Wine become Z:\ paths).
+std::wstring SkirmishExe();
+std::wstring WithoutLayoutExe();
+std::wstring TextProbeExe();
+std::wstring TitlePictureFile();
+std::wstring ScreenshotFile();
+std::wstring NativePath(const std::string& buildPath);
+
+// Generous: only ever a limit for waiting on another process, never a measure.
+constexpr DWORD kWaitMs = 20000;
+
+// Polls until the condition holds; false when the time is up.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kWaitMs);
+
+// ---- Processes
+
+struct LaunchOptions {
+    std::wstring exe;       // empty: Skirmish.exe
+    std::wstring arguments; // after the quoted program path
+    int showCommand = -1;   // with STARTF_USESHOWWINDOW when 0 or more
+};
+
+// A started program; ends it in the destructor if it still runs, so a failed
+// test never leaves a window behind.
+class Process {
+  public:
+    explicit Process(const LaunchOptions& options);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    DWORD Id() const { return info_.dwProcessId; }
+    DWORD MainThreadId() const { return info_.dwThreadId; }
+    bool Running() const;
+    // The exit code, or nothing if the process did not end within the time.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs = kWaitMs);
+    void Terminate();
+
+  private:
+    PROCESS_INFORMATION info_{};
+};
+
+// ---- Windows
+
+std::wstring WindowText(HWND hwnd);
+std::wstring ClassOf(HWND hwnd);
+// Top-level windows of the process with that class (all classes when null).
+std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly);
+// The first such window, waiting for it; null when none came.
+HWND WaitForTopLevel(DWORD processId, const wchar_t* className, bool visibleOnly = true,
+                     DWORD timeoutMs = kWaitMs);
+std::vector<HWND> ChildWindows(HWND parent); // direct children only
+HWND FindChildByText(HWND parent, const std::wstring& text);
+
+SIZE ClientSize(HWND hwnd);
+RECT WindowRect(HWND hwnd);
+// The child's window rectangle in the parent's client coordinates.
+RECT RectInClient(HWND parent, HWND child);
+// A point of the window's client area on the screen.
+POINT ClientToScreenPoint(HWND hwnd, int x, int y);
+
+// The window with the keyboard focus in the thread that owns hwnd.
+HWND FocusInThreadOf(HWND hwnd);
+// Makes the window the foreground window, waiting until it is.
+bool BringToForeground(HWND hwnd);
+
+// ---- Pixels
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+    // As a COLORREF (0x00BBGGRR), for comparison with GetSysColor.
+    COLORREF At(int x, int y) const;
+};
+// The window's client area as it is on the screen (GetDC + BitBlt into a
+// 32-bit DIB section).
+Image CaptureClient(HWND hwnd);
+// A rectangle of the screen.
+Image CaptureScreen(const RECT& rect);
+// Lets the program paint, then captures until the check passes or the time is
+// up; returns the last capture either way, for the test to assert on.
+Image CaptureClientWhen(HWND hwnd, const std::function<bool(const Image&)>& check,
+                        DWORD timeoutMs = kWaitMs);
+bool SaveBmp(const Image& image, const std::wstring& path);
+std::optional<Image> LoadBmp(const std::wstring& path);
+
+// ---- Message boxes
+
+struct MessageBoxInfo {
+    std::wstring caption;
+    std::wstring text;
+    bool hasIcon = false;
+    HWND owner = nullptr;
+    RECT rect{};
+};
+MessageBoxInfo ReadMessageBox(HWND box);
+// Posts BM_CLICK to the box's OK button and waits until the box is gone.
+bool DismissMessageBox(HWND box, DWORD timeoutMs = kWaitMs);
+
+// ---- Real input (to the foreground window)
+
+void KeyDown(WORD vk);
+void KeyUp(WORD vk);
+// Presses the modifiers, taps the key, releases the modifiers in reverse.
+void TapKey(WORD vk, std::initializer_list<WORD> modifiers = {});
+void MoveMouseTo(POINT screen);
+void MouseButton(bool down);
+void ClickAt(POINT screen);
+// Two clicks in one batch of input, as a double click arrives.
+void DoubleClickAt(POINT screen);
+
+// ---- The vendor key of HKEY_LOCAL_MACHINE in the 32-bit view
+
+extern const char kVendorKey[];     // Software\Brannovar
+extern const char kInstalledKey[];  // Software\Brannovar\Zelvorant
+void DeleteVendorKey();
+bool VendorKeyExists();
+// The Skirmish value as REG_SZ text; nothing when missing or of another type.
+std::optional<std::string> ReadSkirmishValue();
+// The vendor key in memory only: a non-volatile subkey cannot go below it.
+LONG CreateVolatileVendorKey();
+
+} // namespace e2e
