@@ -222,6 +222,7 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
         ASSERT_TRUE(DismissConfirmation(program, &text)) << "install " << i;
         ASSERT_EQ(text, L"Skirmish Mode Successfully Installed!") << "install " << i;
     }
+    ASSERT_GT(memoryAfterWarmUp, 0u) << "the platform reports no private bytes";
     // Object counts are only compared where the platform reports them.
     EXPECT_EQ(::GetGuiResources(program.Process(), GR_GDIOBJECTS), gdiAfterWarmUp);
     EXPECT_EQ(::GetGuiResources(program.Process(), GR_USEROBJECTS), userAfterWarmUp);

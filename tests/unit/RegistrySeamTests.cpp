@@ -284,6 +284,19 @@ TEST_F(ScratchMachineTest, FailuresAreRegistryExceptions) {
     }
 }
 
+TEST_F(ScratchMachineTest, AThousandRunsCloseEveryKeyTheyOpen) {
+    RecordingRegistryApi api;
+    for (int run = 0; run < 1000; ++run)
+        install::InstallSkirmishMode(api, RecordConfirmation);
+    EXPECT_EQ(g_confirmation.shown, 1000);
+    ExpectBalanced(api);
+    size_t opens = 0;
+    for (const auto& entry : api.opened)
+        opens += entry.second;
+    // Six keys a run: each level is tested (or created) and then opened.
+    EXPECT_EQ(opens, 6000u);
+}
+
 // The wrapper's own bookkeeping, as the install relies on it.
 TEST_F(ScratchMachineTest, RegistryPathFollowsRelativeAndAbsoluteNames) {
     RecordingRegistryApi api;
