@@ -206,7 +206,8 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
         ::GetProcessMemoryInfo(program.Process(),
                                reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                                sizeof counters);
-        return counters.PrivateUsage;
+        // Wine reports no private bytes; the commit charge serves as well.
+        return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
     };
     DWORD gdiAfterWarmUp = 0, userAfterWarmUp = 0;
     SIZE_T memoryAfterWarmUp = 0;
@@ -222,14 +223,15 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
         ASSERT_TRUE(DismissConfirmation(program, &text)) << "install " << i;
         ASSERT_EQ(text, L"Skirmish Mode Successfully Installed!") << "install " << i;
     }
-    ASSERT_GT(memoryAfterWarmUp, 0u) << "the platform reports no private bytes";
+    ASSERT_GT(memoryAfterWarmUp, 0u) << "the platform reports no memory use";
     // Object counts are only compared where the platform reports them.
     EXPECT_EQ(::GetGuiResources(program.Process(), GR_GDIOBJECTS), gdiAfterWarmUp);
     EXPECT_EQ(::GetGuiResources(program.Process(), GR_USEROBJECTS), userAfterWarmUp);
     // A leak of even one small block a click would add up to far more.
     const SIZE_T grown = memory() > memoryAfterWarmUp ? memory() - memoryAfterWarmUp : 0;
-    EXPECT_LT(grown, 256u * 1024) << "private bytes grew by " << grown;
-    RecordProperty("private_bytes_growth", std::to_string(grown));
+    EXPECT_LT(grown, 256u * 1024) << "memory use grew by " << grown << " bytes";
+    std::printf("memory use after %d installs: %u bytes, %u more than after %d\n", kInstalls,
+                static_cast<unsigned>(memory()), static_cast<unsigned>(grown), kWarmUp);
 
     ExpectOnlySkirmishValue();
     EXPECT_FALSE(ErrorBoxShown(program));
@@ -356,6 +358,9 @@ struct Placement {
     std::wstring fileName;
     std::wstring title;    // the application window's text
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
 
 class PlacementTest : public ::testing::TestWithParam<Placement> {};
 

@@ -68,6 +68,9 @@ std::string Prefixed(const std::string& prefix, const std::string& line) {
     return line.substr(0, space + 1) + prefix + line.substr(space + 1);
 }
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
+
 class InstallRegistryTest : public ::testing::TestWithParam<InstallCase> {
   protected:
     void SetUp() override {

@@ -234,6 +234,10 @@ const FailurePoint kFailurePoints[] = {
     {15, nullptr, true, true, true},
 };
 
+void PrintTo(const FailurePoint& point, std::ostream* out) {
+    *out << "call " << point.call << ": " << kFreshRunCalls[point.call];
+}
+
 class FailureTest : public ScratchMachineTest,
                     public ::testing::WithParamInterface<FailurePoint> {};
 
