@@ -1,7 +1,6 @@
 #include "Driver.h"
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 
 namespace e2e {
 
@@ -50,19 +49,49 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 
 // ---- Processes
 
+namespace {
+
+// Every started program belongs to one job that ends them all when the
+// driver goes, even when it is killed (a test's time running out).
+HANDLE DriverJob() {
+    static HANDLE job = [] {
+        HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (created && !::SetInformationJobObject(created, JobObjectExtendedLimitInformation,
+                                                  &limits, sizeof limits)) {
+            ::CloseHandle(created);
+            created = nullptr;
+        }
+        return created;
+    }();
+    return job;
+}
+
+} // namespace
+
 Process::Process(const LaunchOptions& options) {
     const std::wstring exe = options.exe.empty() ? SkirmishExe() : options.exe;
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!options.arguments.empty())
         commandLine += L" " + options.arguments;
     STARTUPINFOW startup{sizeof startup};
+    std::wstring desktop = options.desktop;
+    if (!desktop.empty())
+        startup.lpDesktop = &desktop[0];
     if (options.showCommand >= 0) {
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(options.showCommand);
     }
-    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info_))
+    // Suspended until it is in the job, so that nothing it starts escapes.
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                          nullptr, nullptr, &startup, &info_)) {
         info_ = PROCESS_INFORMATION{};
+        return;
+    }
+    if (HANDLE job = DriverJob())
+        ::AssignProcessToJobObject(job, info_.hProcess);
+    ::ResumeThread(info_.hThread);
 }
 
 Process::~Process() {
@@ -254,10 +283,15 @@ Image CaptureFrom(HDC source, int x, int y, int width, int height) {
 } // namespace
 
 Image CaptureClient(HWND hwnd) {
+    // Through the top-level window: Wine copies nothing from the DC of another
+    // process's child window.
+    HWND root = ::GetAncestor(hwnd, GA_ROOT);
+    POINT origin{0, 0};
+    ::MapWindowPoints(hwnd, root, &origin, 1);
     const SIZE size = ClientSize(hwnd);
-    HDC dc = ::GetDC(hwnd);
-    Image image = CaptureFrom(dc, 0, 0, size.cx, size.cy);
-    ::ReleaseDC(hwnd, dc);
+    HDC dc = ::GetDC(root);
+    Image image = CaptureFrom(dc, origin.x, origin.y, size.cx, size.cy);
+    ::ReleaseDC(root, dc);
     return image;
 }
 
@@ -399,10 +433,22 @@ void Send(std::vector<INPUT> inputs) {
 
 } // namespace
 
-void KeyDown(WORD vk) { Send({KeyInput(vk, true)}); }
-void KeyUp(WORD vk) { Send({KeyInput(vk, false)}); }
+namespace {
+std::vector<WORD> g_heldKeys;
+bool g_mouseHeld = false;
+} // namespace
 
-void TapKey(WORD vk, std::initializer_list<WORD> modifiers) {
+void KeyDown(WORD vk) {
+    Send({KeyInput(vk, true)});
+    g_heldKeys.push_back(vk);
+}
+
+void KeyUp(WORD vk) {
+    Send({KeyInput(vk, false)});
+    g_heldKeys.erase(std::remove(g_heldKeys.begin(), g_heldKeys.end(), vk), g_heldKeys.end());
+}
+
+void TapKey(WORD vk, const std::vector<WORD>& modifiers) {
     std::vector<INPUT> inputs;
     for (WORD modifier : modifiers)
         inputs.push_back(KeyInput(modifier, true));
@@ -422,7 +468,17 @@ void MoveMouseTo(POINT screen) {
     });
 }
 
-void MouseButton(bool down) { Send({MouseInput(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)}); }
+void MouseButton(bool down) {
+    Send({MouseInput(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)});
+    g_mouseHeld = down;
+}
+
+void ReleaseHeldInput() {
+    while (!g_heldKeys.empty())
+        KeyUp(g_heldKeys.back());
+    if (g_mouseHeld)
+        MouseButton(false);
+}
 
 void ClickAt(POINT screen) {
     MoveMouseTo(screen);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +33,7 @@ struct LaunchOptions {
     std::wstring exe;       // empty: Skirmish.exe
     std::wstring arguments; // after the quoted program path
     int showCommand = -1;   // with STARTF_USESHOWWINDOW when 0 or more
+    std::wstring desktop;   // a desktop of the window station; empty: the driver's
 };
 
 // A started program; ends it in the destructor if it still runs, so a failed
@@ -61,7 +61,8 @@ class Process {
 
 std::wstring WindowText(HWND hwnd);
 std::wstring ClassOf(HWND hwnd);
-// Top-level windows of the process with that class (all classes when null).
+// Top-level windows of the process with that class (all classes when null)
+// on the driver's desktop.
 std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly);
 // The first such window, waiting for it; null when none came.
 HWND WaitForTopLevel(DWORD processId, const wchar_t* className, bool visibleOnly = true,
@@ -89,8 +90,8 @@ struct Image {
     // As a COLORREF (0x00BBGGRR), for comparison with GetSysColor.
     COLORREF At(int x, int y) const;
 };
-// The window's client area as it is on the screen (GetDC + BitBlt into a
-// 32-bit DIB section).
+// The window's client area as it is on the screen (GetDC of its top-level
+// window + BitBlt into a 32-bit DIB section).
 Image CaptureClient(HWND hwnd);
 // A rectangle of the screen.
 Image CaptureScreen(const RECT& rect);
@@ -119,9 +120,11 @@ bool DismissMessageBox(HWND box, DWORD timeoutMs = kWaitMs);
 void KeyDown(WORD vk);
 void KeyUp(WORD vk);
 // Presses the modifiers, taps the key, releases the modifiers in reverse.
-void TapKey(WORD vk, std::initializer_list<WORD> modifiers = {});
+void TapKey(WORD vk, const std::vector<WORD>& modifiers = {});
 void MoveMouseTo(POINT screen);
 void MouseButton(bool down);
+// Lets go of whatever KeyDown and MouseButton left held, after a failed test.
+void ReleaseHeldInput();
 void ClickAt(POINT screen);
 // Two clicks in one batch of input, as a double click arrives.
 void DoubleClickAt(POINT screen);

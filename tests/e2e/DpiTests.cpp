@@ -1,0 +1,122 @@
+// The layout at 120 pixels per inch: scaled by the height of "0" in the
+// form's font, measured here the way a freshly started program measures it.
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr wchar_t kDesktopSettings[] = L"Control Panel\\Desktop";
+constexpr int kStoredTextHeight = 13; // the layout's height of "0" at 96 dpi
+
+std::optional<DWORD> ReadLogPixels() {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kDesktopSettings, L"LogPixels", RRF_RT_REG_DWORD, &type,
+                       &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+bool WriteLogPixels(std::optional<DWORD> value) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopSettings, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG status =
+        value ? ::RegSetValueExW(key, L"LogPixels", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&*value), sizeof(DWORD))
+              : ::RegDeleteValueW(key, L"LogPixels");
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+struct TextProbe {
+    int pixelsPerInch = 0;
+    int zeroHeight = 0;
+};
+
+// The form's font at 120 dpi: 8 points, 14 pixels high.
+std::optional<TextProbe> ProbeText() {
+    LaunchOptions options;
+    options.exe = TextProbeExe();
+    options.arguments = L"-14 \"MS Sans Serif\"";
+    Process probe(options);
+    const std::optional<DWORD> code = probe.WaitForExit();
+    if (!code || *code == 0)
+        return std::nullopt;
+    return TextProbe{static_cast<int>(*code >> 16), static_cast<int>(*code & 0xFFFF)};
+}
+
+// Changes the resolution for every process started after it, so the test runs
+// alone; the old value comes back whatever happens.
+class Dpi : public SkirmishTest {
+  protected:
+    void SetUp() override { original_ = ReadLogPixels(); }
+    void TearDown() override {
+        SkirmishTest::TearDown();
+        EXPECT_TRUE(WriteLogPixels(original_)) << "cannot restore LogPixels";
+        if (const auto probe = ProbeText(); probe && original_) {
+            EXPECT_EQ(probe->pixelsPerInch, static_cast<int>(*original_));
+        }
+    }
+    std::optional<DWORD> original_;
+};
+
+TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
+    ASSERT_TRUE(WriteLogPixels(120));
+    const std::optional<TextProbe> probe = ProbeText();
+    ASSERT_TRUE(probe.has_value()) << "the text probe did not run";
+    ASSERT_EQ(probe->pixelsPerInch, 120) << "LogPixels does not reach new processes";
+    const int m = probe->zeroHeight, d = kStoredTextHeight;
+    ASSERT_NE(m, d) << "the font is no taller at 120 dpi: nothing would scale";
+    // Each edge scales on its own, rounded as MulDiv rounds.
+    const auto scaled = [m, d](int value) { return ::MulDiv(value, m, d); };
+    const auto scaledRect = [&](const RECT& r) {
+        return MakeRect(scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    const SIZE client = ClientSize(form_);
+    EXPECT_EQ(client.cx, scaled(kClientSize.cx));
+    EXPECT_EQ(client.cy, scaled(kClientSize.cy));
+    const RECT install = RectInClient(form_, install_), exit = RectInClient(form_, exit_);
+    EXPECT_TRUE(SameRect(install, scaledRect(kInstallRect))) << Describe(install);
+    EXPECT_TRUE(SameRect(exit, scaledRect(kExitRect))) << Describe(exit);
+    const RECT outer = WindowRect(form_);
+    const POINT expected = CentredOrigin(outer);
+    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
+    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+
+    // The painted controls scale too: edges that lined up still line up.
+    const RECT bevel = scaledRect(kBevelRect), picture = scaledRect(kImageRect);
+    EXPECT_EQ(bevel.right, exit.right);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW),
+                   highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT), face = ::GetSysColor(COLOR_BTNFACE);
+    const int right = bevel.right - 1, bottom = bevel.bottom - 1;
+    const Image image = CaptureClientWhen(form_, [&](const Image& shot) {
+        return shot.width > right && shot.height > bottom && shot.At(0, 0) == shadow &&
+               shot.At(right, bottom) == highlight;
+    });
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, 1, bottom + 1), shadow)) << "left column";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, right, 1), shadow)) << "top row";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(right, 0, right + 1, bottom), highlight))
+        << "right column";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(1, bottom, right + 1, bottom + 1), highlight))
+        << "bottom row";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(1, 1, picture.left, bottom), face)) << "left band";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(picture.right, 1, right, bottom), face))
+        << "right band";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(1, 1, right, picture.top), face)) << "top band";
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(1, picture.bottom, right, bottom), face))
+        << "bottom band";
+    // The picture reaches its scaled box: its edge columns and rows are not face.
+    int faceOnEdges = 0;
+    for (int x = picture.left; x < picture.right; ++x)
+        faceOnEdges += (image.At(x, picture.top) == face) + (image.At(x, picture.bottom - 1) == face);
+    for (int y = picture.top; y < picture.bottom; ++y)
+        faceOnEdges += (image.At(picture.left, y) == face) + (image.At(picture.right - 1, y) == face);
+    EXPECT_EQ(faceOnEdges, 0) << "the picture does not fill " << Describe(picture);
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,121 @@
+#include "Fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace e2e {
+
+std::string Describe(const RECT& rect) {
+    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
+bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; }
+
+RECT MakeRect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+
+POINT Centre(const RECT& rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+POINT CentredOrigin(const RECT& outer) {
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    return POINT{std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2),
+                 std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2)};
+}
+
+namespace {
+
+std::string Hex(COLORREF colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(colour));
+    return text;
+}
+
+} // namespace
+
+::testing::AssertionResult RegionHasColour(const Image& image, const RECT& region,
+                                           COLORREF colour) {
+    if (region.left < 0 || region.top < 0 || region.right > image.width ||
+        region.bottom > image.height)
+        return ::testing::AssertionFailure() << "region " << Describe(region) << " outside the "
+                                             << image.width << "x" << image.height << " capture";
+    int wrong = 0;
+    std::string first;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+            if (image.At(x, y) != colour && wrong++ == 0)
+                first = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                        Hex(image.At(x, y));
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels of " << Describe(region)
+                                         << " are not " << Hex(colour) << "; first " << first;
+}
+
+::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
+                                        COLORREF background) {
+    const int dx = to.x > from.x ? 1 : 0, dy = to.y > from.y ? 1 : 0;
+    bool previousIsBackground = image.At(from.x, from.y) == background;
+    int dots = previousIsBackground ? 0 : 1;
+    for (POINT p{from.x + dx, from.y + dy}; p.x <= to.x && p.y <= to.y; p.x += dx, p.y += dy) {
+        const bool isBackground = image.At(p.x, p.y) == background;
+        if (isBackground == previousIsBackground)
+            return ::testing::AssertionFailure()
+                   << "two " << (isBackground ? "background" : "dot") << " pixels in a row at ("
+                   << p.x << "," << p.y << "): " << Hex(image.At(p.x, p.y));
+        previousIsBackground = isBackground;
+        dots += isBackground ? 0 : 1;
+    }
+    return ::testing::AssertionSuccess() << dots << " dots";
+}
+
+POINT SkirmishTest::ScreenCentreOf(HWND button) const {
+    const SIZE size = ClientSize(button);
+    return ClientToScreenPoint(button, size.cx / 2, size.cy / 2);
+}
+
+bool SkirmishTest::QuietlyRunning() const { return program_->Running() && MessageBoxes().empty(); }
+
+void SkirmishTest::Launch(const LaunchOptions& options, bool formVisible) {
+    program_ = std::make_unique<Process>(options);
+    ASSERT_TRUE(program_->Started()) << "CreateProcess failed with " << ::GetLastError();
+    form_ = WaitForTopLevel(program_->Id(), kFormClass, formVisible);
+    ASSERT_NE(form_, nullptr) << "no " << (formVisible ? "visible " : "") << "TForm1 window";
+    application_ = WaitForTopLevel(program_->Id(), kApplicationClass, false);
+    ASSERT_NE(application_, nullptr) << "no TApplication window";
+    // The buttons come just after their window.
+    WaitUntil([this] {
+        install_ = FindChildByText(form_, kInstallText);
+        exit_ = FindChildByText(form_, kExitText);
+        return install_ && exit_;
+    });
+    ASSERT_NE(install_, nullptr) << "no install button";
+    ASSERT_NE(exit_, nullptr) << "no exit button";
+}
+
+void SkirmishTest::WaitForFirstFocus() {
+    ASSERT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == install_; }))
+        << "the install button never got the first focus";
+}
+
+std::vector<HWND> SkirmishTest::MessageBoxes() const {
+    return TopLevelWindows(program_->Id(), kBoxClass, true);
+}
+
+HWND SkirmishTest::WaitForMessageBox(size_t count) const {
+    std::vector<HWND> boxes;
+    WaitUntil([&] {
+        boxes = MessageBoxes();
+        return boxes.size() >= count;
+    });
+    return boxes.size() >= count ? boxes.front() : nullptr;
+}
+
+void SkirmishTest::ExpectCleanExit() {
+    const std::optional<DWORD> code = program_->WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0u);
+}
+
+} // namespace e2e

@@ -1,0 +1,320 @@
+// The windows the program shows, as another process sees them: classes,
+// texts, owners, styles, geometry and the start-up paths.
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+bool HasStyle(HWND hwnd, LONG bits) { return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == bits; }
+bool LacksStyle(HWND hwnd, LONG bits) { return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == 0; }
+
+// ---- The hidden application window
+
+class ApplicationWindow : public SkirmishTest {};
+
+TEST_F(ApplicationWindow, IsAnUnownedZeroSizedPopupAtTheScreenCentreNamedAfterTheFile) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    // It is shown after the main window (as its taskbar button).
+    EXPECT_TRUE(WaitUntil([this] { return ::IsWindowVisible(application_) != FALSE; }))
+        << "the application window stays hidden while the main window is visible";
+    EXPECT_EQ(::GetWindow(application_, GW_OWNER), nullptr);
+    EXPECT_EQ(WindowText(application_), L"Skirmish");
+    EXPECT_TRUE(HasStyle(application_, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    EXPECT_TRUE(LacksStyle(application_, WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CHILD));
+    const RECT rect = WindowRect(application_);
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_TRUE(SameRect(rect, MakeRect(cx / 2, cy / 2, cx / 2, cy / 2))) << Describe(rect);
+}
+
+TEST_F(ApplicationWindow, SystemMenuOffersNeitherMaximizeNorSizeNorMove) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    HMENU menu = ::GetSystemMenu(application_, FALSE);
+    if (!menu)
+        GTEST_SKIP() << "this platform gives no access to another process's system menu (Wine)";
+    EXPECT_EQ(::GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(::GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(::GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_NE(::GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_NE(::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), 0xFFFFFFFFu);
+}
+
+// What the taskbar button's menu does.
+class Taskbar : public SkirmishTest {};
+
+TEST_F(Taskbar, MinimizeHidesTheMainWindowAndRestoreShowsItWithItsFocus) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([this] { return ::IsIconic(application_) && !::IsWindowVisible(form_); }))
+        << "iconic " << ::IsIconic(application_) << ", main window visible "
+        << ::IsWindowVisible(form_);
+    EXPECT_TRUE(::IsWindowVisible(application_));
+
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitUntil([this] { return !::IsIconic(application_) && ::IsWindowVisible(form_); }));
+    EXPECT_FALSE(::IsIconic(form_));
+    EXPECT_EQ(ClientSize(form_).cx, kClientSize.cx);
+    EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == install_; }))
+        << "the focus does not come back to the control that had it";
+}
+
+// ---- The main window
+
+class MainWindow : public SkirmishTest {};
+
+TEST_F(MainWindow, HasAFixedFrameWithTheSystemMenuOnlyCentredOnTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(WindowText(form_), kFormCaption);
+    // Owned by the application window, so no taskbar button of its own.
+    EXPECT_EQ(::GetWindow(form_, GW_OWNER), application_);
+    EXPECT_EQ(::GetWindowLongW(form_, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    EXPECT_TRUE(HasStyle(form_, WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+    EXPECT_TRUE(LacksStyle(form_, WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_POPUP));
+    EXPECT_TRUE(::IsWindowEnabled(form_));
+    EXPECT_FALSE(::IsZoomed(form_));
+
+    const SIZE client = ClientSize(form_);
+    EXPECT_EQ(client.cx, kClientSize.cx);
+    EXPECT_EQ(client.cy, kClientSize.cy);
+    const RECT outer = WindowRect(form_);
+    const POINT expected = CentredOrigin(outer);
+    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
+    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+}
+
+TEST_F(MainWindow, ButtonsAreTheOnlyChildWindowsAtTheirStoredPlaces) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    // The picture and the bevel are painted by the form: no windows of their own.
+    const std::vector<HWND> children = ChildWindows(form_);
+    EXPECT_EQ(children.size(), 2u);
+
+    struct Expected {
+        HWND button;
+        const wchar_t* text;
+        RECT rect;
+    };
+    for (const Expected& row : {Expected{install_, kInstallText, kInstallRect},
+                                Expected{exit_, kExitText, kExitRect}}) {
+        SCOPED_TRACE(::testing::Message() << "button " << row.button);
+        EXPECT_EQ(ClassOf(row.button), L"TBitBtn");
+        EXPECT_EQ(WindowText(row.button), row.text);
+        EXPECT_TRUE(::IsWindowVisible(row.button));
+        EXPECT_TRUE(::IsWindowEnabled(row.button));
+        const RECT rect = RectInClient(form_, row.button);
+        EXPECT_TRUE(SameRect(rect, row.rect)) << Describe(rect);
+    }
+}
+
+// ---- The title: the file name up to its first full stop
+
+struct TitleCase {
+    const char* label;
+    const wchar_t* fileName;
+    const wchar_t* title;
+};
+
+void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.label; }
+
+class Title : public SkirmishTest, public ::testing::WithParamInterface<TitleCase> {
+  protected:
+    void TearDown() override {
+        SkirmishTest::TearDown(); // the copy can only go once the program has
+        if (!copy_.empty())
+            ::DeleteFileW(copy_.c_str());
+        if (!folder_.empty())
+            ::RemoveDirectoryW(folder_.c_str());
+    }
+    std::wstring folder_, copy_;
+};
+
+TEST_P(Title, IsTheFileNameUpToItsFirstFullStopLowerCasedAfterTheFirstLetter) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
+    folder_ = std::wstring(temp) + L"skirmish-e2e-title-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    copy_ = folder_ + L"\\" + GetParam().fileName;
+    ASSERT_TRUE(::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE)) << ::GetLastError();
+
+    LaunchOptions options;
+    options.exe = copy_;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    EXPECT_EQ(WindowText(application_), GetParam().title);
+    EXPECT_EQ(WindowText(form_), kFormCaption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Title,
+    ::testing::Values(TitleCase{"UpperCase", L"SETUP.EXE", L"Setup"},
+                      TitleCase{"TwoFullStops", L"install.full.exe", L"install"},
+                      TitleCase{"MixedCase", L"mYsETUP.exe", L"mysetup"},
+                      // "ÜNÏCØDÉ.exe": letters beyond ASCII are lowered too.
+                      TitleCase{"NonAscii", L"\u00DCN\u00CFC\u00D8D\u00C9.exe",
+                                L"\u00DCn\u00EFc\u00F8d\u00E9"}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.label); });
+
+// ---- The show command of the start-up information
+
+class ShowCommand : public SkirmishTest {};
+
+TEST_F(ShowCommand, MaximizedShowsTheMainWindowZoomed) {
+    LaunchOptions options;
+    options.showCommand = SW_SHOWMAXIMIZED;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    EXPECT_TRUE(WaitUntil([this] { return ::IsZoomed(form_) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([this] { return ::IsWindowVisible(application_) != FALSE; }));
+    EXPECT_FALSE(::IsIconic(application_));
+}
+
+TEST_F(ShowCommand, MinimizedWithoutActivationShowsOnlyTheApplicationWindowUntilRestored) {
+    LaunchOptions options;
+    options.showCommand = SW_SHOWMINNOACTIVE;
+    ASSERT_NO_FATAL_FAILURE(Launch(options, false));
+    EXPECT_TRUE(WaitUntil(
+        [this] { return ::IsWindowVisible(application_) && ::IsIconic(application_); }))
+        << "the application window is not shown minimised";
+    EXPECT_FALSE(::IsWindowVisible(form_));
+    EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, true).empty());
+
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(WaitUntil([this] { return ::IsWindowVisible(form_) != FALSE; }))
+        << "restoring the application window does not show the main window";
+    EXPECT_FALSE(::IsZoomed(form_));
+    EXPECT_FALSE(::IsIconic(form_));
+    EXPECT_FALSE(::IsIconic(application_));
+    const SIZE client = ClientSize(form_);
+    EXPECT_EQ(client.cx, kClientSize.cx);
+    EXPECT_EQ(client.cy, kClientSize.cy);
+    const RECT outer = WindowRect(form_);
+    const POINT expected = CentredOrigin(outer);
+    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
+    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+}
+
+// ---- A start-up failure
+
+class Startup : public SkirmishTest {};
+
+TEST_F(Startup, MissingLayoutShowsTheErrorBoxThenEndsWithZero) {
+    LaunchOptions options;
+    options.exe = WithoutLayoutExe();
+    program_ = std::make_unique<Process>(options);
+    ASSERT_TRUE(program_->Started());
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "no error box";
+    const MessageBoxInfo info = ReadMessageBox(box);
+    EXPECT_EQ(info.text, L"Resource TForm1 not found.");
+    EXPECT_EQ(info.caption, L"Skirmishwithoutlayout");
+    EXPECT_TRUE(info.hasIcon);
+    HWND application = WaitForTopLevel(program_->Id(), kApplicationClass, false);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(info.owner, application);
+    EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, false).empty())
+        << "a main window exists although its layout could not be read";
+
+    ASSERT_TRUE(DismissMessageBox(box));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
+// ---- A screen smaller than the main window
+
+// Under Wine a desktop of another name is a virtual desktop of the size its
+// registry entry gives, and that size becomes the primary display's for every
+// process of the prefix. So this test runs alone and puts the size back: from
+// the small desktop itself while it still exists (a plain reset afterwards is
+// refused, as only the small desktop's sizes are known by then). On Windows a
+// new desktop has the screen's size and the test is skipped.
+class SmallScreen : public SkirmishTest {
+  protected:
+    static constexpr wchar_t kDesktopName[] = L"SkirmishE2ESmallScreen";
+    // Smaller than the main window (328x196 at 96 dpi with Wine's frame) in
+    // both directions, but not so small that the window's size is limited.
+    static constexpr int kWidth = 320, kHeight = 190;
+
+    void SetUp() override {
+        originalWidth_ = ::GetSystemMetrics(SM_CXSCREEN);
+        originalHeight_ = ::GetSystemMetrics(SM_CYSCREEN);
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            const std::wstring size = std::to_wstring(kWidth) + L"x" + std::to_wstring(kHeight);
+            ::RegSetValueExW(key, kDesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+                             static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
+            ::RegCloseKey(key);
+        }
+        original_ = ::GetThreadDesktop(::GetCurrentThreadId());
+        desktop_ = ::CreateDesktopW(kDesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        // The driver looks from the same desktop, as windows are found per desktop.
+        switched_ = desktop_ && ::SetThreadDesktop(desktop_);
+    }
+
+    void TearDown() override {
+        SkirmishTest::TearDown();
+        if (switched_) {
+            ::ChangeDisplaySettingsExW(nullptr, &OriginalMode(), nullptr, 0, nullptr);
+            ::SetThreadDesktop(original_);
+        }
+        if (desktop_)
+            ::CloseDesktop(desktop_);
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0,
+                            KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+            ::RegDeleteValueW(key, kDesktopName);
+            ::RegCloseKey(key);
+        }
+        // The small desktop's process can take a while to go (seconds in a
+        // new prefix); the size must still be right once it has.
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                HDESK still = ::OpenDesktopW(kDesktopName, 0, FALSE, DESKTOP_READOBJECTS);
+                if (still)
+                    ::CloseDesktop(still);
+                return still == nullptr;
+            },
+            3 * kWaitMs))
+            << "the small desktop stays";
+        EXPECT_TRUE(WaitUntil([this] {
+            return ::GetSystemMetrics(SM_CXSCREEN) == originalWidth_ &&
+                   ::GetSystemMetrics(SM_CYSCREEN) == originalHeight_;
+        })) << "the display is left at " << ::GetSystemMetrics(SM_CXSCREEN) << "x"
+            << ::GetSystemMetrics(SM_CYSCREEN);
+    }
+
+    DEVMODEW& OriginalMode() {
+        mode_ = DEVMODEW{};
+        mode_.dmSize = sizeof mode_;
+        mode_.dmPelsWidth = static_cast<DWORD>(originalWidth_);
+        mode_.dmPelsHeight = static_cast<DWORD>(originalHeight_);
+        mode_.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        return mode_;
+    }
+
+    int originalWidth_ = 0, originalHeight_ = 0;
+    HDESK original_ = nullptr, desktop_ = nullptr;
+    bool switched_ = false;
+    DEVMODEW mode_{};
+};
+
+TEST_F(SmallScreen, MainWindowStaysAtTheTopLeftCorner) {
+    ASSERT_NE(desktop_, nullptr) << "CreateDesktop failed with " << ::GetLastError();
+    ASSERT_TRUE(switched_) << "SetThreadDesktop failed";
+    LaunchOptions options;
+    options.desktop = std::wstring(L"WinSta0\\") + kDesktopName;
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
+    // The program's own view of the screen, by its application window at the centre.
+    const RECT centre = WindowRect(application_);
+    if (centre.left != kWidth / 2 || centre.top != kHeight / 2)
+        GTEST_SKIP() << "the new desktop is not a small screen here (application window at "
+                     << Describe(centre) << ")";
+    const SIZE client = ClientSize(form_);
+    EXPECT_EQ(client.cx, kClientSize.cx);
+    EXPECT_EQ(client.cy, kClientSize.cy);
+    const RECT outer = WindowRect(form_);
+    ASSERT_GT(outer.right - outer.left, kWidth) << "the window is not wider than the screen";
+    ASSERT_GT(outer.bottom - outer.top, kHeight) << "the window is not taller than the screen";
+    EXPECT_EQ(outer.left, 0) << Describe(outer);
+    EXPECT_EQ(outer.top, 0) << Describe(outer);
+}
+
+} // namespace
+} // namespace e2e
