@@ -240,6 +240,8 @@ bool BringToForeground(HWND hwnd) {
 // ---- Pixels
 
 COLORREF Image::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
     const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }

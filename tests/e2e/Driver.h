@@ -87,7 +87,8 @@ bool BringToForeground(HWND hwnd);
 struct Image {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
-    // As a COLORREF (0x00BBGGRR), for comparison with GetSysColor.
+    // As a COLORREF (0x00BBGGRR), for comparison with GetSysColor; outside
+    // the image CLR_INVALID, which is no colour.
     COLORREF At(int x, int y) const;
 };
 // The window's client area as it is on the screen (GetDC of its top-level

@@ -14,10 +14,6 @@ bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALS
 
 RECT MakeRect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
 
-POINT Centre(const RECT& rect) {
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 POINT CentredOrigin(const RECT& outer) {
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     return POINT{std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2),
@@ -56,6 +52,10 @@ std::string Hex(COLORREF colour) {
 ::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
                                         COLORREF background) {
     const int dx = to.x > from.x ? 1 : 0, dy = to.y > from.y ? 1 : 0;
+    if ((dx == 0) == (dy == 0) || from.x < 0 || from.y < 0 || to.x >= image.width ||
+        to.y >= image.height)
+        return ::testing::AssertionFailure() << "not a line of the " << image.width << "x"
+                                             << image.height << " capture";
     bool previousIsBackground = image.At(from.x, from.y) == background;
     int dots = previousIsBackground ? 0 : 1;
     for (POINT p{from.x + dx, from.y + dy}; p.x <= to.x && p.y <= to.y; p.x += dx, p.y += dy) {

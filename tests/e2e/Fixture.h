@@ -30,7 +30,6 @@ constexpr RECT kExitRect{232, 144, 321, 169};
 std::string Describe(const RECT& rect);
 bool SameRect(const RECT& a, const RECT& b);
 RECT MakeRect(int left, int top, int right, int bottom);
-POINT Centre(const RECT& rect);
 // Where a window of that outer size goes when centred on the primary display:
 // never above or left of it.
 POINT CentredOrigin(const RECT& outer);
@@ -39,7 +38,7 @@ POINT CentredOrigin(const RECT& outer);
 // has the colour; on failure, how many do not and the first of them.
 ::testing::AssertionResult RegionHasColour(const Image& image, const RECT& region,
                                            COLORREF colour);
-// Along the line the pixels alternate between the colour and something else,
+// Along the line (horizontal or vertical, from left or top) the pixels alternate between the colour and something else,
 // as a dotted focus rectangle draws them.
 ::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
                                         COLORREF background);

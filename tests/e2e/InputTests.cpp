@@ -83,7 +83,12 @@ TEST_F(Focus, DefaultLookMovesWithTheFocus) {
     EXPECT_TRUE(RegionHasColour(exit, MakeRect(0, 0, 1, 25), frame)) << "left outline of Exit";
     EXPECT_TRUE(LineIsDotted(exit, {4, 4}, {84, 4}, face)) << "focus dots of Exit";
 
-    const Image install = CaptureClient(install_);
+    // The install button repaints after losing the focus.
+    const auto plain = [&](const Image& image) {
+        return image.At(0, 0) != frame && image.At(100, 0) != frame &&
+               RegionHasColour(image, MakeRect(4, 4, 221, 5), face);
+    };
+    const Image install = CaptureClientWhen(install_, plain);
     EXPECT_NE(install.At(0, 0), frame) << "the install button keeps its outline";
     EXPECT_NE(install.At(100, 0), frame) << "the install button keeps its outline";
     EXPECT_TRUE(RegionHasColour(install, MakeRect(4, 4, 221, 5), face)) << "focus dots on Install";

@@ -120,7 +120,9 @@ TEST_F(Pixels, FocusedButtonHasTheDefaultOutlineAndTheDottedFocusRectangle) {
     EXPECT_TRUE(RegionHasColour(focused, MakeRect(5, 5, 220, 6), face)) << "inside the dots";
 
     // The other button: no outline on its light edges, no dots.
-    const Image other = CaptureClient(exit_);
+    const Image other = CaptureClientWhen(exit_, [&](const Image& image) {
+        return image.At(0, 0) != frame && RegionHasColour(image, MakeRect(4, 4, 85, 5), face);
+    });
     ASSERT_EQ(other.width, 89);
     for (int x = 0; x < other.width - 1; ++x)
         EXPECT_NE(other.At(x, 0), frame) << "outline pixel at (" << x << ",0)";

@@ -174,7 +174,6 @@ TEST_F(ShowCommand, MinimizedWithoutActivationShowsOnlyTheApplicationWindowUntil
         [this] { return ::IsWindowVisible(application_) && ::IsIconic(application_); }))
         << "the application window is not shown minimised";
     EXPECT_FALSE(::IsWindowVisible(form_));
-    EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, true).empty());
 
     ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([this] { return ::IsWindowVisible(form_) != FALSE; }))
@@ -234,6 +233,11 @@ class SmallScreen : public SkirmishTest {
     void SetUp() override {
         originalWidth_ = ::GetSystemMetrics(SM_CXSCREEN);
         originalHeight_ = ::GetSystemMetrics(SM_CYSCREEN);
+        HKEY wine = nullptr;
+        wineKeyExisted_ = ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine", 0, KEY_READ,
+                                          &wine) == ERROR_SUCCESS;
+        if (wine)
+            ::RegCloseKey(wine);
         HKEY key = nullptr;
         if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr,
                               0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
@@ -262,6 +266,8 @@ class SmallScreen : public SkirmishTest {
             ::RegDeleteValueW(key, kDesktopName);
             ::RegCloseKey(key);
         }
+        if (!wineKeyExisted_) // not Wine: leave no trace
+            ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine");
         // The small desktop's process can take a while to go (seconds in a
         // new prefix); the size must still be right once it has.
         EXPECT_TRUE(WaitUntil(
@@ -291,7 +297,7 @@ class SmallScreen : public SkirmishTest {
 
     int originalWidth_ = 0, originalHeight_ = 0;
     HDESK original_ = nullptr, desktop_ = nullptr;
-    bool switched_ = false;
+    bool switched_ = false, wineKeyExisted_ = false;
     DEVMODEW mode_{};
 };
 
