@@ -37,6 +37,11 @@ start_test_wine() {
     echo "wine-env: initialising a throwaway prefix in $WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wineboot -i </dev/null >/dev/null 2>&1
+    # A fresh prefix starts its RPC service only after one server restart;
+    # until then every virtual desktop waits 10 s for it.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     local regfile="$WINEPREFIX/drive_c/skirmish-tests.reg"
     _skirmish_test_registry >"$regfile"
     wine regedit /S 'C:\skirmish-tests.reg' </dev/null >/dev/null 2>&1
