@@ -48,6 +48,7 @@ class Process {
     bool Started() const { return info_.hProcess != nullptr; }
     DWORD Id() const { return info_.dwProcessId; }
     DWORD MainThreadId() const { return info_.dwThreadId; }
+    HANDLE Handle() const { return info_.hProcess; }
     bool Running() const;
     // The exit code, or nothing if the process did not end within the time.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = kWaitMs);

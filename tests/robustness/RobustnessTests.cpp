@@ -11,17 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Driver.h"
 #include "RegistrySnapshot.h"
 
 using namespace testsupport;
 
 namespace {
 
-std::wstring g_skirmish; // the program under test, a Windows path
+using e2e::FindChildByText;
+using e2e::LaunchOptions;
+using e2e::Process;
+using e2e::WindowText;
 
-constexpr const char* kBrannovar = "Software\\Brannovar";
 constexpr const char* kZelvorant = "Software\\Brannovar\\Zelvorant";
-constexpr DWORD kPatience = 20000; // ms to wait for any window or exit
 
 std::wstring Wide(const std::string& text) {
     int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
@@ -39,136 +41,32 @@ std::string Utf8(const std::wstring& text) {
     return narrow;
 }
 
-std::wstring WindowText(HWND hwnd) {
-    wchar_t text[512] = {};
-    ::GetWindowTextW(hwnd, text, 512);
-    return text;
-}
+HWND MainWindowOf(const Process& program) { return e2e::WaitForTopLevel(program.Id(), L"TForm1"); }
 
-std::wstring ClassOf(HWND hwnd) {
-    wchar_t name[128] = {};
-    ::GetClassNameW(hwnd, name, 128);
-    return name;
-}
-
-// One run of the program; ended by force if a test leaves it running.
-class Program {
-  public:
-    Program(const std::wstring& exe, const std::wstring& arguments) {
-        std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" ") +
-                                   arguments;
-        STARTUPINFOW startup{sizeof startup};
-        started_ = ::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
-                                    nullptr, nullptr, &startup, &process_) != FALSE;
-    }
-    ~Program() {
-        if (!started_)
-            return;
-        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.hProcess, 99);
-            ::WaitForSingleObject(process_.hProcess, kPatience);
-        }
-        ::CloseHandle(process_.hThread);
-        ::CloseHandle(process_.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return started_; }
-    HANDLE Process() const { return process_.hProcess; }
-    DWORD Id() const { return process_.dwProcessId; }
-
-    // A visible top-level window of this process, or nullptr after the wait.
-    HWND WaitForWindow(const wchar_t* windowClass, const wchar_t* caption = nullptr,
-                       DWORD patience = kPatience) const {
-        const DWORD until = ::GetTickCount() + patience;
-        do {
-            if (HWND found = FindWindowOf(windowClass, caption))
-                return found;
-            if (::WaitForSingleObject(process_.hProcess, 2) != WAIT_TIMEOUT)
-                return FindWindowOf(windowClass, caption);
-        } while ((LONG)(until - ::GetTickCount()) > 0);
-        return nullptr;
-    }
-    HWND FindWindowOf(const wchar_t* windowClass, const wchar_t* caption) const {
-        Search search{process_.dwProcessId, windowClass, caption, nullptr};
-        ::EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-    // The exit code, or STILL_ACTIVE when it did not end in time.
-    DWORD WaitForExit() const {
-        ::WaitForSingleObject(process_.hProcess, kPatience);
-        DWORD code = STILL_ACTIVE;
-        ::GetExitCodeProcess(process_.hProcess, &code);
-        return code;
-    }
-
-  private:
-    struct Search {
-        DWORD pid;
-        const wchar_t* windowClass;
-        const wchar_t* caption;
-        HWND found;
-    };
-    static BOOL CALLBACK Match(HWND hwnd, LPARAM lParam) {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(hwnd, &pid);
-        if (pid != s->pid || ClassOf(hwnd) != s->windowClass || !::IsWindowVisible(hwnd))
-            return TRUE;
-        if (s->caption && WindowText(hwnd) != s->caption)
-            return TRUE;
-        s->found = hwnd;
-        return FALSE;
-    }
-
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
-};
-
-HWND ChildWithText(HWND parent, const wchar_t* text) {
-    return ::FindWindowExW(parent, nullptr, nullptr, text);
-}
+DWORD ExitCodeOf(Process& program) { return program.WaitForExit().value_or(STILL_ACTIVE); }
 
 // Waits for the confirmation box and presses its OK. False when none came.
-bool DismissConfirmation(const Program& program, std::wstring* text = nullptr) {
-    HWND box = program.WaitForWindow(L"#32770", L"Message");
+bool DismissConfirmation(const Process& program, std::wstring* text = nullptr) {
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+        for (HWND candidate : e2e::TopLevelWindows(program.Id(), L"#32770", true))
+            if (WindowText(candidate) == L"Message")
+                box = candidate;
+        return box != nullptr;
+    });
     if (!box)
         return false;
     if (text)
-        *text = WindowText(::GetDlgItem(box, 0xFFFF));
-    ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    for (DWORD until = ::GetTickCount() + kPatience; ::IsWindow(box) && (LONG)(until - ::GetTickCount()) > 0;)
-        ::Sleep(1);
-    return !::IsWindow(box);
-}
-
-struct BoxSearch {
-    DWORD pid;
-    bool found;
-};
-BOOL CALLBACK MatchErrorBox(HWND hwnd, LPARAM lParam) {
-    auto* s = reinterpret_cast<BoxSearch*>(lParam);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == s->pid && ClassOf(hwnd) == L"#32770" && WindowText(hwnd) != L"Message")
-        s->found = true;
-    return TRUE;
+        *text = e2e::ReadMessageBox(box).text;
+    return e2e::DismissMessageBox(box);
 }
 
 // Any message box other than the confirmation is a reported failure.
-bool ErrorBoxShown(const Program& program) {
-    BoxSearch search{program.Id(), false};
-    ::EnumWindows(MatchErrorBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool BrannovarPresent() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrannovar, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
+bool ErrorBoxShown(const Process& program) {
+    for (HWND box : e2e::TopLevelWindows(program.Id(), L"#32770", true))
+        if (WindowText(box) != L"Message")
+            return true;
+    return false;
 }
 
 // Exactly one value in Zelvorant, and it is Skirmish = "1" as REG_SZ.
@@ -189,21 +87,21 @@ void ExpectOnlySkirmishValue() {
 
 class RobustnessTest : public ::testing::Test {
   protected:
-    void SetUp() override { DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar); }
-    void TearDown() override { DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar); }
+    void SetUp() override { e2e::DeleteVendorKey(); }
+    void TearDown() override { e2e::DeleteVendorKey(); }
 };
 
 TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
-    Program program(g_skirmish, L"");
+    Process program(LaunchOptions{});
     ASSERT_TRUE(program.Started());
-    HWND form = program.WaitForWindow(L"TForm1");
+    HWND form = MainWindowOf(program);
     ASSERT_NE(form, nullptr);
-    HWND install = ChildWithText(form, L"&Install Skirmish Mode");
+    HWND install = FindChildByText(form, L"&Install Skirmish Mode");
     ASSERT_NE(install, nullptr);
 
     const auto memory = [&] {
         PROCESS_MEMORY_COUNTERS_EX counters{sizeof counters};
-        ::GetProcessMemoryInfo(program.Process(),
+        ::GetProcessMemoryInfo(program.Handle(),
                                reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                                sizeof counters);
         // Wine reports no private bytes; the commit charge serves as well.
@@ -214,8 +112,8 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
     constexpr int kInstalls = 1000, kWarmUp = 50;
     for (int i = 0; i < kInstalls; ++i) {
         if (i == kWarmUp) {
-            gdiAfterWarmUp = ::GetGuiResources(program.Process(), GR_GDIOBJECTS);
-            userAfterWarmUp = ::GetGuiResources(program.Process(), GR_USEROBJECTS);
+            gdiAfterWarmUp = ::GetGuiResources(program.Handle(), GR_GDIOBJECTS);
+            userAfterWarmUp = ::GetGuiResources(program.Handle(), GR_USEROBJECTS);
             memoryAfterWarmUp = memory();
         }
         ::PostMessageW(install, BM_CLICK, 0, 0);
@@ -225,8 +123,8 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
     }
     ASSERT_GT(memoryAfterWarmUp, 0u) << "the platform reports no memory use";
     // Object counts are only compared where the platform reports them.
-    EXPECT_EQ(::GetGuiResources(program.Process(), GR_GDIOBJECTS), gdiAfterWarmUp);
-    EXPECT_EQ(::GetGuiResources(program.Process(), GR_USEROBJECTS), userAfterWarmUp);
+    EXPECT_EQ(::GetGuiResources(program.Handle(), GR_GDIOBJECTS), gdiAfterWarmUp);
+    EXPECT_EQ(::GetGuiResources(program.Handle(), GR_USEROBJECTS), userAfterWarmUp);
     // A leak of even one small block a click would add up to far more.
     const SIZE_T grown = memory() > memoryAfterWarmUp ? memory() - memoryAfterWarmUp : 0;
     EXPECT_LT(grown, 256u * 1024) << "memory use grew by " << grown << " bytes";
@@ -235,21 +133,21 @@ TEST_F(RobustnessTest, AThousandInstallsInOneProcessLeakNothing) {
 
     ExpectOnlySkirmishValue();
     EXPECT_FALSE(ErrorBoxShown(program));
-    ::PostMessageW(ChildWithText(form, L"E&xit"), BM_CLICK, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), 0u);
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
 }
 
 TEST_F(RobustnessTest, TwoProcessesInstallingAtOnceBothSucceed) {
-    Program first(g_skirmish, L""), second(g_skirmish, L"");
+    Process first(LaunchOptions{}), second(LaunchOptions{});
     ASSERT_TRUE(first.Started() && second.Started());
-    HWND forms[] = {first.WaitForWindow(L"TForm1"), second.WaitForWindow(L"TForm1")};
+    HWND forms[] = {MainWindowOf(first), MainWindowOf(second)};
     ASSERT_TRUE(forms[0] && forms[1]);
-    HWND buttons[] = {ChildWithText(forms[0], L"&Install Skirmish Mode"),
-                      ChildWithText(forms[1], L"&Install Skirmish Mode")};
+    HWND buttons[] = {FindChildByText(forms[0], L"&Install Skirmish Mode"),
+                      FindChildByText(forms[1], L"&Install Skirmish Mode")};
     ASSERT_TRUE(buttons[0] && buttons[1]);
 
     for (int round = 0; round < 40; ++round) {
-        DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar);
+        e2e::DeleteVendorKey();
         // Alternate who goes first; both run while the other does.
         ::PostMessageW(buttons[round % 2], BM_CLICK, 0, 0);
         ::PostMessageW(buttons[1 - round % 2], BM_CLICK, 0, 0);
@@ -262,8 +160,8 @@ TEST_F(RobustnessTest, TwoProcessesInstallingAtOnceBothSucceed) {
     }
     ::PostMessageW(forms[0], WM_CLOSE, 0, 0);
     ::PostMessageW(forms[1], WM_CLOSE, 0, 0);
-    EXPECT_EQ(first.WaitForExit(), 0u);
-    EXPECT_EQ(second.WaitForExit(), 0u);
+    EXPECT_EQ(ExitCodeOf(first), 0u);
+    EXPECT_EQ(ExitCodeOf(second), 0u);
 }
 
 // Command lines from a fixed-seed generator: quotes, backslashes, empty and
@@ -304,49 +202,49 @@ std::vector<std::wstring> GeneratedCommandLines(size_t count) {
 TEST_F(RobustnessTest, AThousandCommandLinesChangeNothing) {
     RECT reference{};
     {
-        Program plain(g_skirmish, L"");
-        HWND form = plain.WaitForWindow(L"TForm1");
+        Process plain(LaunchOptions{});
+        HWND form = MainWindowOf(plain);
         ASSERT_NE(form, nullptr);
         ::GetWindowRect(form, &reference);
         ::PostMessageW(form, WM_CLOSE, 0, 0);
-        ASSERT_EQ(plain.WaitForExit(), 0u);
+        ASSERT_EQ(ExitCodeOf(plain), 0u);
     }
     const auto lines = GeneratedCommandLines(1000);
     constexpr size_t kAtOnce = 8, kInstallEvery = 100;
     for (size_t start = 0; start < lines.size(); start += kAtOnce) {
-        std::vector<std::unique_ptr<Program>> batch;
+        std::vector<std::unique_ptr<Process>> batch;
         for (size_t i = start; i < start + kAtOnce && i < lines.size(); ++i)
-            batch.push_back(std::make_unique<Program>(g_skirmish, lines[i]));
+            batch.push_back(std::make_unique<Process>(LaunchOptions{L"", lines[i]}));
         for (size_t j = 0; j < batch.size(); ++j) {
             const size_t index = start + j;
             const std::string shown = Utf8(lines[index].substr(0, 80));
-            Program& program = *batch[j];
+            Process& program = *batch[j];
             ASSERT_TRUE(program.Started()) << index << ": " << shown;
-            HWND form = program.WaitForWindow(L"TForm1");
+            HWND form = MainWindowOf(program);
             ASSERT_NE(form, nullptr) << index << ": " << shown;
             EXPECT_EQ(WindowText(form), L"Zelvorant Skirmish Installer") << index;
             RECT rect{};
             ::GetWindowRect(form, &rect);
             EXPECT_TRUE(::EqualRect(&rect, &reference)) << index << ": " << shown;
             if (index % kInstallEvery == 0) {
-                ::PostMessageW(ChildWithText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+                ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
                 EXPECT_TRUE(DismissConfirmation(program)) << index << ": " << shown;
             }
             // Exit by the button or by closing the window, in turn.
             if (index % 2)
-                ::PostMessageW(ChildWithText(form, L"E&xit"), BM_CLICK, 0, 0);
+                ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
             else
                 ::PostMessageW(form, WM_CLOSE, 0, 0);
         }
         for (size_t j = 0; j < batch.size(); ++j) {
             const size_t index = start + j;
-            EXPECT_EQ(batch[j]->WaitForExit(), 0u) << index << ": " << Utf8(lines[index].substr(0, 80));
+            EXPECT_EQ(ExitCodeOf(*batch[j]), 0u) << index << ": " << Utf8(lines[index].substr(0, 80));
             if (index % kInstallEvery == 0) {
                 ExpectOnlySkirmishValue();
-                DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar);
+                e2e::DeleteVendorKey();
             }
         }
-        ASSERT_FALSE(BrannovarPresent()) << "a run without an install wrote the registry";
+        ASSERT_FALSE(e2e::VendorKeyExists()) << "a run without an install wrote the registry";
         if (HasFailure())
             return;
     }
@@ -377,18 +275,18 @@ TEST_P(PlacementTest, TitleFollowsTheFileNameWherever) {
         ::CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring exe = folder + L"\\" + p.fileName;
-    ASSERT_TRUE(::CopyFileW(g_skirmish.c_str(), exe.c_str(), FALSE)) << Utf8(exe);
+    ASSERT_TRUE(::CopyFileW(e2e::SkirmishExe().c_str(), exe.c_str(), FALSE)) << Utf8(exe);
     {
-        Program program(exe, L"");
+        Process program(LaunchOptions{exe});
         ASSERT_TRUE(program.Started()) << Utf8(exe);
-        HWND form = program.WaitForWindow(L"TForm1");
+        HWND form = MainWindowOf(program);
         ASSERT_NE(form, nullptr) << Utf8(exe);
-        HWND application = program.WaitForWindow(L"TApplication");
+        HWND application = e2e::WaitForTopLevel(program.Id(), L"TApplication");
         ASSERT_NE(application, nullptr);
         EXPECT_EQ(Utf8(WindowText(application)), Utf8(p.title));
         EXPECT_EQ(WindowText(form), L"Zelvorant Skirmish Installer");
         ::PostMessageW(form, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.WaitForExit(), 0u);
+        EXPECT_EQ(ExitCodeOf(program), 0u);
     }
     ::DeleteFileW(exe.c_str());
     for (std::wstring level = folder; level.size() >= root.size();
@@ -414,24 +312,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument.rfind("--skirmish=", 0) == 0)
-            g_skirmish = Wide(argument.substr(11));
-    }
-    // A Unix path from the build reaches Wine's drive Z: mapped to the root.
-    if (!g_skirmish.empty() && g_skirmish[0] == L'/') {
-        for (auto& c : g_skirmish)
-            if (c == L'/')
-                c = L'\\';
-        g_skirmish = L"Z:" + g_skirmish;
-    }
-    if (g_skirmish.empty() && ::testing::GTEST_FLAG(list_tests) == false) {
-        std::fprintf(stderr, "usage: robustness_tests --skirmish=<path of Skirmish.exe>\n");
-        return 2;
-    }
-    return RUN_ALL_TESTS();
-}
