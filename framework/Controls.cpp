@@ -246,6 +246,8 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
     if (focused) {
         RECT focus = client;
         ::InflateRect(&focus, -4, -4);
+        // The dotted pattern is XORed with these colours: black leaves a
+        // pixel, white inverts it.
         ::SetTextColor(hdc, RGB(0, 0, 0));
         ::SetBkColor(hdc, RGB(255, 255, 255));
         ::DrawFocusRect(hdc, &focus);

@@ -1,7 +1,5 @@
 #include "framework/Exceptions.h"
 
-#include <cstring>
-
 namespace framework {
 
 std::string FormatMessageText(const char* pattern, const std::string& argument) {

@@ -39,14 +39,17 @@ HICON LoadIconImage(const std::string& groupName, int wantedBits) {
     if (!directory)
         return nullptr;
     const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    // The deepest image that is not deeper than wanted, else the shallowest.
     WORD chosen = 0;
     int chosenBits = -1;
     for (WORD i = 0; i < count; ++i) {
         const BYTE* entry = directory + 6 + i * 14; // GRPICONDIRENTRY
         const int bits = *reinterpret_cast<const WORD*>(entry + 6);
         const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
-        if (chosenBits < 0 || (bits <= wantedBits && (chosenBits > wantedBits || bits > chosenBits)) ||
-            (chosenBits > wantedBits && bits < chosenBits)) {
+        const bool fits = bits <= wantedBits, chosenFits = chosenBits >= 0 && chosenBits <= wantedBits;
+        const bool better = chosenBits < 0 || (fits && (!chosenFits || bits > chosenBits)) ||
+                            (!fits && !chosenFits && bits < chosenBits);
+        if (better) {
             chosen = id;
             chosenBits = bits;
         }
