@@ -37,7 +37,10 @@ if [[ $(id -u) -ne 0 ]]; then
     sudo=(sudo)
 fi
 
-echo "install-deps: installing ${missing[*]}${needs_i386:+ (and enabling the i386 architecture)}"
+if [[ $needs_i386 -eq 1 ]]; then
+    echo "install-deps: enabling the i386 architecture"
+fi
+echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 [[ $needs_i386 -eq 1 ]] && "${sudo[@]}" dpkg --add-architecture i386
 "${sudo[@]}" apt-get update -qq
