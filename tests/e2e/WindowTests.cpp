@@ -62,6 +62,17 @@ TEST_F(Taskbar, MinimizeHidesTheMainWindowAndRestoreShowsItWithItsFocus) {
 
 class MainWindow : public SkirmishTest {};
 
+// The client area at its stored size, the window centred on the screen.
+void ExpectStoredClientSizeCentred(HWND form) {
+    const SIZE client = ClientSize(form);
+    EXPECT_EQ(client.cx, kClientSize.cx);
+    EXPECT_EQ(client.cy, kClientSize.cy);
+    const RECT outer = WindowRect(form);
+    const POINT expected = CentredOrigin(outer);
+    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
+    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+}
+
 TEST_F(MainWindow, HasAFixedFrameWithTheSystemMenuOnlyCentredOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_EQ(WindowText(form_), kFormCaption);
@@ -73,13 +84,7 @@ TEST_F(MainWindow, HasAFixedFrameWithTheSystemMenuOnlyCentredOnTheScreen) {
     EXPECT_TRUE(::IsWindowEnabled(form_));
     EXPECT_FALSE(::IsZoomed(form_));
 
-    const SIZE client = ClientSize(form_);
-    EXPECT_EQ(client.cx, kClientSize.cx);
-    EXPECT_EQ(client.cy, kClientSize.cy);
-    const RECT outer = WindowRect(form_);
-    const POINT expected = CentredOrigin(outer);
-    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
-    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+    ExpectStoredClientSizeCentred(form_);
 }
 
 TEST_F(MainWindow, ButtonsAreTheOnlyChildWindowsAtTheirStoredPlaces) {
@@ -181,13 +186,7 @@ TEST_F(ShowCommand, MinimizedWithoutActivationShowsOnlyTheApplicationWindowUntil
     EXPECT_FALSE(::IsZoomed(form_));
     EXPECT_FALSE(::IsIconic(form_));
     EXPECT_FALSE(::IsIconic(application_));
-    const SIZE client = ClientSize(form_);
-    EXPECT_EQ(client.cx, kClientSize.cx);
-    EXPECT_EQ(client.cy, kClientSize.cy);
-    const RECT outer = WindowRect(form_);
-    const POINT expected = CentredOrigin(outer);
-    EXPECT_EQ(outer.left, expected.x) << Describe(outer);
-    EXPECT_EQ(outer.top, expected.y) << Describe(outer);
+    ExpectStoredClientSizeCentred(form_);
 }
 
 // ---- A start-up failure
