@@ -223,24 +223,18 @@ void TForm::CenterOnScreen() {
     ::SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Show() {
-    CreateHandle();
-    if (!shownBefore_ && centerOnScreen_)
-        CenterOnScreen();
-    shownBefore_ = true;
-    windowState_ = TWindowState::wsNormal;
-    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
-    owner_->FormVisibilityChanged();
-}
+void TForm::Show() { ShowInState(TWindowState::wsNormal, SW_SHOWNORMAL); }
 
-void TForm::ShowMaximized() {
+void TForm::ShowMaximized() { ShowInState(TWindowState::wsMaximized, SW_SHOWMAXIMIZED); }
+
+void TForm::ShowInState(TWindowState state, int showCommand) {
     CreateHandle();
     if (!shownBefore_ && centerOnScreen_)
         CenterOnScreen();
     shownBefore_ = true;
-    windowState_ = TWindowState::wsMaximized;
-    ::ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
-    owner_->FormVisibilityChanged();
+    windowState_ = state;
+    // WM_WINDOWPOSCHANGED tells the application that a form became visible.
+    ::ShowWindow(hwnd_, showCommand);
 }
 
 void TForm::ControlFocused(TWinControl* control) {

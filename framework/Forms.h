@@ -62,6 +62,7 @@ class TForm : public TComponent, public WindowObject {
     void ScaleToDisplay();
     void Paint();
     void CenterOnScreen();
+    void ShowInState(TWindowState state, int showCommand);
     void SelectNext(TWinControl* from, bool forward);
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;
