@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace e2e {
 
@@ -221,11 +222,40 @@ POINT ClientToScreenPoint(HWND hwnd, int x, int y) {
     return point;
 }
 
-HWND FocusInThreadOf(HWND hwnd) {
+namespace {
+GUITHREADINFO GuiThreadInfoOf(HWND hwnd) {
     GUITHREADINFO info{sizeof info};
     if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(hwnd, nullptr), &info))
-        return nullptr;
-    return info.hwndFocus;
+        info = GUITHREADINFO{sizeof info};
+    return info;
+}
+
+std::string HandleText(HWND hwnd) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%p", static_cast<void*>(hwnd));
+    return text;
+}
+} // namespace
+
+HWND FocusInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndFocus; }
+
+HWND CaptureInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndCapture; }
+
+std::string DescribeInputState(HWND hwnd) {
+    const GUITHREADINFO info = GuiThreadInfoOf(hwnd);
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    return "active " + HandleText(info.hwndActive) + ", focus " + HandleText(info.hwndFocus) +
+           ", capture " + HandleText(info.hwndCapture) + ", foreground " +
+           HandleText(::GetForegroundWindow()) + ", pointer at " + std::to_string(pointer.x) +
+           "," + std::to_string(pointer.y);
+}
+
+LRESULT ButtonState(HWND button) {
+    DWORD_PTR state = 0;
+    if (!::SendMessageTimeoutW(button, BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &state))
+        return 0;
+    return static_cast<LRESULT>(state);
 }
 
 bool BringToForeground(HWND hwnd) {
@@ -422,10 +452,23 @@ INPUT KeyInput(WORD vk, bool down) {
     return input;
 }
 
-INPUT MouseInput(DWORD flags) {
+// Absolute coordinates run from 0 to 65535 over the primary display; rounding
+// up makes the system's conversion back land on exactly this pixel.
+LONG NormalisedCoordinate(LONG pixel, int extent) {
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
+}
+
+// A button event that also carries the pointer's position. The program's own
+// display connection may still deliver a pointer event from before the last
+// move (the crossing event of a window that appeared under the old position),
+// and a release without a position would then land wherever that event left
+// the pointer.
+INPUT MouseInput(DWORD buttonFlags, POINT screen) {
     INPUT input{};
     input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
+    input.mi.dx = NormalisedCoordinate(screen.x, ::GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = NormalisedCoordinate(screen.y, ::GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = buttonFlags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     return input;
 }
 
@@ -438,6 +481,7 @@ void Send(std::vector<INPUT> inputs) {
 namespace {
 std::vector<WORD> g_heldKeys;
 bool g_mouseHeld = false;
+POINT g_mouseAt{};
 } // namespace
 
 void KeyDown(WORD vk) {
@@ -468,10 +512,11 @@ void MoveMouseTo(POINT screen) {
         ::GetCursorPos(&now);
         return now.x == screen.x && now.y == screen.y;
     });
+    g_mouseAt = screen;
 }
 
 void MouseButton(bool down) {
-    Send({MouseInput(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)});
+    Send({MouseInput(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, g_mouseAt)});
     g_mouseHeld = down;
 }
 
@@ -484,13 +529,13 @@ void ReleaseHeldInput() {
 
 void ClickAt(POINT screen) {
     MoveMouseTo(screen);
-    Send({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+    Send({MouseInput(MOUSEEVENTF_LEFTDOWN, screen), MouseInput(MOUSEEVENTF_LEFTUP, screen)});
 }
 
 void DoubleClickAt(POINT screen) {
     MoveMouseTo(screen);
-    Send({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP),
-          MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
+    Send({MouseInput(MOUSEEVENTF_LEFTDOWN, screen), MouseInput(MOUSEEVENTF_LEFTUP, screen),
+          MouseInput(MOUSEEVENTF_LEFTDOWN, screen), MouseInput(MOUSEEVENTF_LEFTUP, screen)});
 }
 
 // ---- Registry

@@ -80,6 +80,13 @@ POINT ClientToScreenPoint(HWND hwnd, int x, int y);
 
 // The window with the keyboard focus in the thread that owns hwnd.
 HWND FocusInThreadOf(HWND hwnd);
+// The window that holds the mouse capture in the thread that owns hwnd.
+HWND CaptureInThreadOf(HWND hwnd);
+// The active, focus and capture windows of hwnd's thread, the foreground
+// window and the pointer, for a failure message.
+std::string DescribeInputState(HWND hwnd);
+// BM_GETSTATE of a button in another process (0 if it does not answer).
+LRESULT ButtonState(HWND button);
 // Makes the window the foreground window, waiting until it is.
 bool BringToForeground(HWND hwnd);
 
@@ -124,6 +131,7 @@ void KeyUp(WORD vk);
 // Presses the modifiers, taps the key, releases the modifiers in reverse.
 void TapKey(WORD vk, const std::vector<WORD>& modifiers = {});
 void MoveMouseTo(POINT screen);
+// Presses or releases the left button where MoveMouseTo last put the pointer.
 void MouseButton(bool down);
 // Lets go of whatever KeyDown and MouseButton left held, after a failed test.
 void ReleaseHeldInput();

@@ -236,9 +236,15 @@ TEST_F(Mouse, PressOnTheUnfocusedExitButtonFocusesItBeforeTheReleaseEnds) {
     MouseButton(true);
     EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == exit_; }))
         << "pressing the button does not focus it";
+    EXPECT_TRUE(WaitUntil([this] {
+        return CaptureInThreadOf(form_) == exit_ && (ButtonState(exit_) & BST_PUSHED) != 0;
+    })) << "the held button neither holds the mouse nor looks pressed: "
+        << DescribeInputState(form_);
     EXPECT_TRUE(program_->Running()) << "ended before the button came up";
+    const std::string heldState = DescribeInputState(form_);
     MouseButton(false);
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit())
+        << "held: " << heldState << "; after the release: " << DescribeInputState(form_);
     EXPECT_FALSE(VendorKeyExists());
 }
 
