@@ -424,10 +424,18 @@ MessageBoxInfo ReadMessageBox(HWND box) {
 }
 
 bool DismissMessageBox(HWND box, DWORD timeoutMs) {
-    HWND ok = ::GetDlgItem(box, IDOK);
-    if (!ok || !::PostMessageW(ok, BM_CLICK, 0, 0))
-        return false;
-    return WaitUntil([box] { return !::IsWindow(box); }, timeoutMs);
+    return DismissMessageBoxes({box}, timeoutMs);
+}
+
+bool DismissMessageBoxes(const std::vector<HWND>& boxes, DWORD timeoutMs) {
+    for (HWND box : boxes) {
+        HWND ok = ::GetDlgItem(box, IDOK);
+        if (!ok || !::PostMessageW(ok, BM_CLICK, 0, 0))
+            return false;
+    }
+    return WaitUntil([&boxes] {
+        return std::none_of(boxes.begin(), boxes.end(), [](HWND box) { return ::IsWindow(box); });
+    }, timeoutMs);
 }
 
 // ---- Real input

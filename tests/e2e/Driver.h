@@ -123,6 +123,10 @@ struct MessageBoxInfo {
 MessageBoxInfo ReadMessageBox(HWND box);
 // Posts BM_CLICK to the box's OK button and waits until the box is gone.
 bool DismissMessageBox(HWND box, DWORD timeoutMs = kWaitMs);
+// The same for boxes open at once in one thread. Their modal loops nest, so an
+// outer box can only go after the ones opened over it: all are told at once
+// and the wait is for all of them.
+bool DismissMessageBoxes(const std::vector<HWND>& boxes, DWORD timeoutMs = kWaitMs);
 
 // ---- Real input (to the foreground window)
 

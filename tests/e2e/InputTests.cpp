@@ -269,8 +269,7 @@ TEST_F(Mouse, DoubleClickOnInstallInstallsTwice) {
     for (HWND box : boxes)
         EXPECT_EQ(ReadMessageBox(box).text, kConfirmationText);
     EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
-    for (HWND box : boxes)
-        EXPECT_TRUE(DismissMessageBox(box));
+    EXPECT_TRUE(DismissMessageBoxes(boxes));
     EXPECT_TRUE(program_->Running());
 }
 

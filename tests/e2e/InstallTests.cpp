@@ -32,10 +32,10 @@ TEST_F(Install, ConfirmsInAnUnownedPlainBoxThatLeavesTheMainWindowUsable) {
     // Still usable while the box is open: a second install, a second box.
     ::PostMessageW(install_, BM_CLICK, 0, 0);
     ASSERT_NE(WaitForMessageBox(2), nullptr) << "no second confirmation";
-    for (HWND open : MessageBoxes()) {
+    const std::vector<HWND> boxes = MessageBoxes();
+    for (HWND open : boxes)
         EXPECT_EQ(ReadMessageBox(open).text, kConfirmationText);
-        EXPECT_TRUE(DismissMessageBox(open));
-    }
+    EXPECT_TRUE(DismissMessageBoxes(boxes));
     EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
     EXPECT_TRUE(program_->Running());
 }
