@@ -133,8 +133,16 @@ TEST_F(Pixels, FocusedButtonHasTheDefaultOutlineAndTheDottedFocusRectangle) {
 
 // The picture of the window for the README, in the build folder.
 TEST_F(Pixels, ScreenshotOfTheMainWindowIsSavedAsBitmap) {
-    const Image client = CaptureClientWhen(form_, FramePainted);
-    ASSERT_TRUE(FramePainted(client));
+    // Taken once both buttons are drawn and the focused one shows its focus
+    // look, the last things to change after the window first appears.
+    const auto settled = [](const Image& image) {
+        return FramePainted(image) &&
+               image.At(kInstallRect.left, kInstallRect.top) == Sys(COLOR_WINDOWFRAME) &&
+               image.At(kInstallRect.left + 4, kInstallRect.top + 4) != Sys(COLOR_BTNFACE) &&
+               image.At(kExitRect.right - 1, kExitRect.bottom - 1) != Sys(COLOR_BTNFACE);
+    };
+    const Image client = CaptureClientWhen(form_, settled);
+    ASSERT_TRUE(settled(client)) << "the window never finished painting";
     const RECT outer = WindowRect(form_);
     const Image window = CaptureScreen(outer);
     ASSERT_EQ(window.width, outer.right - outer.left);
