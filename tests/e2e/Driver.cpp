@@ -278,7 +278,15 @@ COLORREF Image::At(int x, int y) const {
 
 namespace {
 
-Image CaptureFrom(HDC source, int x, int y, int width, int height) {
+// Copies width x height pixels from source at x,y into a 32-bit image; a
+// different source size is stretched by dropping rows and columns
+// (COLORONCOLOR), as the program stretches its picture.
+Image CaptureFrom(HDC source, int x, int y, int width, int height, int sourceWidth = 0,
+                  int sourceHeight = 0) {
+    if (sourceWidth == 0) {
+        sourceWidth = width;
+        sourceHeight = height;
+    }
     Image image;
     if (!source || width <= 0 || height <= 0)
         return image;
@@ -294,7 +302,15 @@ Image CaptureFrom(HDC source, int x, int y, int width, int height) {
     HDC memory = ::CreateCompatibleDC(source);
     if (dib && memory) {
         HGDIOBJ previous = ::SelectObject(memory, dib);
-        if (::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY)) {
+        BOOL copied = FALSE;
+        if (sourceWidth == width && sourceHeight == height) {
+            copied = ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+        } else {
+            ::SetStretchBltMode(memory, COLORONCOLOR);
+            copied = ::StretchBlt(memory, 0, 0, width, height, source, x, y, sourceWidth,
+                                  sourceHeight, SRCCOPY);
+        }
+        if (copied) {
             ::GdiFlush();
             const auto* pixels = static_cast<const uint32_t*>(bits);
             image.width = width;
@@ -386,7 +402,7 @@ bool SaveBmp(const Image& image, const std::wstring& path) {
     return ok;
 }
 
-std::optional<Image> LoadBmp(const std::wstring& path) {
+std::optional<Image> LoadBmp(const std::wstring& path, int width, int height) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!bitmap)
@@ -396,7 +412,11 @@ std::optional<Image> LoadBmp(const std::wstring& path) {
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     HGDIOBJ previous = ::SelectObject(memory, bitmap);
-    Image image = CaptureFrom(memory, 0, 0, info.bmWidth, info.bmHeight);
+    if (width == 0) {
+        width = info.bmWidth;
+        height = info.bmHeight;
+    }
+    Image image = CaptureFrom(memory, 0, 0, width, height, info.bmWidth, info.bmHeight);
     ::SelectObject(memory, previous);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);

@@ -109,7 +109,9 @@ Image CaptureScreen(const RECT& rect);
 Image CaptureClientWhen(HWND hwnd, const std::function<bool(const Image&)>& check,
                         DWORD timeoutMs = kWaitMs);
 bool SaveBmp(const Image& image, const std::wstring& path);
-std::optional<Image> LoadBmp(const std::wstring& path);
+// A BMP file's picture; with a size, stretched to it by dropping rows and
+// columns (COLORONCOLOR), as the program shows its title picture.
+std::optional<Image> LoadBmp(const std::wstring& path, int width = 0, int height = 0);
 
 // ---- Message boxes
 

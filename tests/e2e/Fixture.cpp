@@ -112,6 +112,14 @@ HWND SkirmishTest::WaitForMessageBox(size_t count) const {
     return boxes.size() >= count ? boxes.front() : nullptr;
 }
 
+void SkirmishRegistryTest::ExpectConfirmation() {
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "no confirmation";
+    EXPECT_EQ(ReadMessageBox(box).text, kConfirmationText);
+    EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
+    ASSERT_TRUE(DismissMessageBox(box));
+}
+
 void SkirmishTest::ExpectCleanExit() {
     const std::optional<DWORD> code = program_->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "the program did not end";

@@ -79,6 +79,8 @@ class SkirmishRegistryTest : public SkirmishTest {
         SkirmishTest::TearDown();
         DeleteVendorKey();
     }
+    // Expects the confirmation with the value written, then dismisses it.
+    void ExpectConfirmation();
 };
 
 } // namespace e2e

@@ -29,13 +29,6 @@ template <typename Base> class InputTest : public Base {
         ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
         EXPECT_TRUE(this->QuietlyRunning()) << "the program ended or opened a box";
     }
-    void ExpectConfirmation() {
-        HWND box = this->WaitForMessageBox();
-        ASSERT_NE(box, nullptr) << "no confirmation";
-        EXPECT_EQ(ReadMessageBox(box).text, kConfirmationText);
-        EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
-        EXPECT_TRUE(DismissMessageBox(box));
-    }
 };
 
 struct KeyCase {
@@ -181,11 +174,7 @@ TEST_P(Accelerator, ClicksItsButtonWithoutMovingTheFocus) {
         // From the other button: the focus must stay there.
         ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
         TapKey(GetParam().key, GetParam().modifiers);
-        HWND box = WaitForMessageBox();
-        ASSERT_NE(box, nullptr) << "no confirmation";
-        EXPECT_EQ(ReadMessageBox(box).text, kConfirmationText);
-        EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
-        ASSERT_TRUE(DismissMessageBox(box));
+        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation());
         EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == exit_; }))
             << "the focus did not stay on Exit";
         EXPECT_TRUE(program_->Running());

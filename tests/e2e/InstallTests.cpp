@@ -70,11 +70,7 @@ TEST_F(Install, RegistryFailureShowsTheErrorBoxOverADisabledMainWindow) {
         return ::GetForegroundWindow() == form_ && FocusInThreadOf(form_) == install_;
     })) << "the main window does not get the focus back";
     TapKey(VK_RETURN);
-    HWND confirmation = WaitForMessageBox();
-    ASSERT_NE(confirmation, nullptr) << "no confirmation after the error";
-    EXPECT_EQ(ReadMessageBox(confirmation).text, kConfirmationText);
-    EXPECT_EQ(ReadSkirmishValue(), std::optional<std::string>("1"));
-    EXPECT_TRUE(DismissMessageBox(confirmation));
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter after the error";
 }
 
 // ---- Ways out, each with exit code 0 and nothing installed

@@ -14,45 +14,6 @@ bool FramePainted(const Image& image) {
            image.At(kImageRect.left, kImageRect.top) != Sys(COLOR_BTNFACE);
 }
 
-// The title picture as the form should show it: 598x278 stretched into the
-// image's box by dropping rows and columns.
-std::optional<Image> ExpectedPicture(int width, int height) {
-    HBITMAP source = static_cast<HBITMAP>(::LoadImageW(nullptr, TitlePictureFile().c_str(),
-                                                       IMAGE_BITMAP, 0, 0,
-                                                       LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-    if (!source)
-        return std::nullopt;
-    BITMAP info{};
-    ::GetObjectW(source, sizeof info, &info);
-    HDC screen = ::GetDC(nullptr);
-    HDC from = ::CreateCompatibleDC(screen);
-    HDC to = ::CreateCompatibleDC(screen);
-    BITMAPINFO target{};
-    target.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP stretched = ::CreateDIBSection(screen, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldFrom = ::SelectObject(from, source);
-    HGDIOBJ oldTo = ::SelectObject(to, stretched);
-    ::SetStretchBltMode(to, COLORONCOLOR);
-    ::StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    ::GdiFlush();
-    Image image;
-    image.width = width;
-    image.height = height;
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
-    for (uint32_t& pixel : image.pixels)
-        pixel &= 0x00FFFFFF;
-    ::SelectObject(from, oldFrom);
-    ::SelectObject(to, oldTo);
-    ::DeleteObject(stretched);
-    ::DeleteDC(from);
-    ::DeleteDC(to);
-    ::ReleaseDC(nullptr, screen);
-    ::DeleteObject(source);
-    return image;
-}
-
 class Pixels : public SkirmishTest {
   protected:
     void SetUp() override {
@@ -87,7 +48,8 @@ TEST_F(Pixels, SunkenFrameSurroundsAButtonFaceBandAndThePicture) {
 TEST_F(Pixels, PictureIsTheTitleBitmapStretchedIntoItsBox) {
     const Image image = CaptureClientWhen(form_, FramePainted);
     const int width = kImageRect.right - kImageRect.left, height = kImageRect.bottom - kImageRect.top;
-    const std::optional<Image> expected = ExpectedPicture(width, height);
+    // The title picture as the form should show it, stretched into the image's box.
+    const std::optional<Image> expected = LoadBmp(TitlePictureFile(), width, height);
     ASSERT_TRUE(expected.has_value()) << "cannot read the title picture";
     ASSERT_GE(image.width, kImageRect.right);
     ASSERT_GE(image.height, kImageRect.bottom);
