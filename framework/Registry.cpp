@@ -26,6 +26,7 @@ class Win32RegistryApi final : public RegistryApi {
                     DWORD dataSize) const override {
         return ::RegSetValueExA(key, name, reserved, type, data, dataSize);
     }
+    LONG FlushKey(HKEY key) const override { return ::RegFlushKey(key); }
     LONG CloseKey(HKEY key) const override { return ::RegCloseKey(key); }
 };
 
@@ -57,38 +58,38 @@ HKEY TRegistry::BaseKeyFor(const std::string& name) const {
     return rootKey_;
 }
 
-LONG TRegistry::CreateWithFullAccess(HKEY base, const std::string& name, HKEY* result) const {
+// Both receive the key straight into its owner, so that nothing done after the
+// call returns (building a path can throw) can lose it.
+LONG TRegistry::OpenWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const {
+    return api_.OpenKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, KEY_ALL_ACCESS,
+                          result.put());
+}
+
+LONG TRegistry::CreateWithFullAccess(HKEY base, const std::string& name,
+                                     UniqueKey& result) const {
     DWORD disposition = 0;
     return api_.CreateKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result.put(),
                             &disposition);
 }
 
 bool TRegistry::KeyExists(const std::string& name) const {
-    HKEY probe = nullptr;
-    if (api_.OpenKeyEx(BaseKeyFor(name), WithoutLeadingBackslash(name).c_str(), 0,
-                       KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS)
-        return false;
-    api_.CloseKey(probe);
-    return true;
+    UniqueKey probe = NoKey();
+    return OpenWithFullAccess(BaseKeyFor(name), name, probe) == ERROR_SUCCESS;
 }
 
 void TRegistry::CreateKey(const std::string& name) {
-    HKEY created = nullptr;
-    if (CreateWithFullAccess(BaseKeyFor(name), name, &created) != ERROR_SUCCESS)
+    UniqueKey created = NoKey();
+    if (CreateWithFullAccess(BaseKeyFor(name), name, created) != ERROR_SUCCESS)
         throw ERegistryException(FormatMessageText("Failed to create key %s", name));
-    api_.CloseKey(created);
 }
 
 bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
     const HKEY base = BaseKeyFor(name);
-    HKEY opened = nullptr;
-    LONG status;
-    if (!canCreate || name.empty())
-        status = api_.OpenKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, KEY_ALL_ACCESS,
-                                &opened);
-    else
-        status = CreateWithFullAccess(base, name, &opened);
+    UniqueKey opened = NoKey();
+    const LONG status = (!canCreate || name.empty())
+                            ? OpenWithFullAccess(base, name, opened)
+                            : CreateWithFullAccess(base, name, opened);
     if (status != ERROR_SUCCESS)
         return false;
 
@@ -98,7 +99,7 @@ bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
                            ? currentPath_ + "\\" + name
                            : WithoutLeadingBackslash(name);
     CloseKey();
-    currentKey_.reset(opened);
+    currentKey_ = std::move(opened);
     currentPath_ = std::move(path);
     return true;
 }
@@ -107,7 +108,7 @@ void TRegistry::CloseKey() {
     if (!currentKey_)
         return;
     if (!lazyWrite_)
-        ::RegFlushKey(currentKey_.get());
+        api_.FlushKey(currentKey_.get());
     currentKey_.reset();
     currentPath_.clear();
 }

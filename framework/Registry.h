@@ -8,7 +8,7 @@
 
 namespace framework {
 
-// The five Windows registry calls the wrapper is built on. The program always
+// The six Windows registry calls the wrapper is built on. The program always
 // uses SystemRegistryApi(); tests put a recording, failing stand-in beneath
 // TRegistry to reach failures the real registry cannot be made to produce.
 class RegistryApi {
@@ -23,6 +23,7 @@ class RegistryApi {
                               BYTE* data, DWORD* dataSize) const = 0;
     virtual LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type,
                             const BYTE* data, DWORD dataSize) const = 0;
+    virtual LONG FlushKey(HKEY key) const = 0;
     virtual LONG CloseKey(HKEY key) const = 0;
 };
 
@@ -74,7 +75,9 @@ class TRegistry {
     static bool IsRelative(const std::string& name) { return name.empty() || name[0] != '\\'; }
     static std::string WithoutLeadingBackslash(const std::string& name);
     HKEY BaseKeyFor(const std::string& name) const;
-    LONG CreateWithFullAccess(HKEY base, const std::string& name, HKEY* result) const;
+    UniqueKey NoKey() const { return UniqueKey(nullptr, KeyCloser(api_)); }
+    LONG OpenWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const;
+    LONG CreateWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const;
 
     const RegistryApi& api_;
     // A predefined root is borrowed: it is never closed.

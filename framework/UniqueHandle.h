@@ -36,6 +36,13 @@ template <typename Handle, typename Deleter> class UniqueHandle {
         if (old != Handle())
             deleter_(old);
     }
+    // The slot for an out-parameter, as wil's unique_hkey has it: whatever is
+    // held is closed first, and the handle the call writes is owned from the
+    // moment the call returns.
+    Handle* put() {
+        reset();
+        return &handle_;
+    }
     Deleter& deleter() { return deleter_; }
 
   private:

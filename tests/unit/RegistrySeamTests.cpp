@@ -1,10 +1,12 @@
-// The registry wrapper and the install sequence over a stand-in for the five
+// The registry wrapper and the install sequence over a stand-in for the six
 // Windows calls: it passes each call to the real registry, logs it, can make
 // any one of them fail, and counts every key handle opened and closed.
 // HKEY_LOCAL_MACHINE is redirected to a scratch key of this process.
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,11 +23,37 @@ using namespace testsupport;
 
 namespace {
 
+// One allocation made to fail on purpose. The allocator cannot be made to fail
+// at a chosen point from outside, so this program replaces it (below) with one
+// that can be armed: the next allocation after arming throws, once. The
+// library's operator delete frees with free(), which matches.
+bool g_failNextAllocation = false;
+int g_allocationsFailed = 0;
+
+} // namespace
+
+// Out of line, or the compiler pairs the malloc() it sees with the library's
+// delete and warns of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (g_failNextAllocation) {
+        g_failNextAllocation = false;
+        ++g_allocationsFailed;
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+namespace {
+
 class RecordingRegistryApi final : public framework::RegistryApi {
   public:
     // The call with this index (0-based) returns ERROR_ACCESS_DENIED; a failing
     // close still closes, so the test process leaks nothing.
     int failAt = -1;
+    // When set, the first allocation after a key is handed out fails.
+    mutable bool failAllocationAfterNextKey = false;
     mutable std::vector<std::string> log;
     mutable std::map<HKEY, std::string> names;  // every handle handed out, by path
     mutable std::map<HKEY, int> opened, closed; // counts per handle
@@ -75,6 +103,10 @@ class RecordingRegistryApi final : public framework::RegistryApi {
         return Fails(call.str()) ? ERROR_ACCESS_DENIED
                                  : ::RegSetValueExA(key, name, reserved, type, data, dataSize);
     }
+    LONG FlushKey(HKEY key) const override {
+        const std::string call = "RegFlushKey(" + Name(key) + ")";
+        return Fails(call) ? ERROR_ACCESS_DENIED : ::RegFlushKey(key);
+    }
     LONG CloseKey(HKEY key) const override {
         const std::string call = "RegCloseKey(" + Name(key) + ")";
         const bool fail = Fails(call);
@@ -99,6 +131,11 @@ class RecordingRegistryApi final : public framework::RegistryApi {
         const std::string baseName = Name(base);
         names[*result] = (baseName == "HKLM" ? "" : baseName + "\\") + name;
         ++opened[*result];
+        // Last, so that the stand-in's own bookkeeping is done.
+        if (failAllocationAfterNextKey) {
+            failAllocationAfterNextKey = false;
+            g_failNextAllocation = true;
+        }
     }
 };
 
@@ -129,6 +166,8 @@ class ScratchMachineTest : public ::testing::Test {
                   ERROR_SUCCESS);
         ASSERT_EQ(::RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_), ERROR_SUCCESS);
         g_confirmation = Confirmation();
+        g_failNextAllocation = false;
+        g_allocationsFailed = 0;
     }
     void TearDown() override {
         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
@@ -344,15 +383,101 @@ TEST_F(ScratchMachineTest, KeyExistsDoesNotChangeTheCurrentKey) {
     ExpectBalanced(api);
 }
 
-TEST_F(ScratchMachineTest, ClosingWithoutLazyWriteStillClosesTheKey) {
+// Without lazy write the key is flushed, through the same calls as everything
+// else, before it is closed; a failing flush still closes it.
+struct ClosingCase {
+    const char* name;
+    bool lazyWrite;
+    int failAt;
+    std::vector<std::string> calls;
+};
+const ClosingCase kClosingCases[] = {
+    {"LazyWrite", true, -1,
+     {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegCloseKey(Software)"}},
+    {"Flushed", false, -1,
+     {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegFlushKey(Software)",
+      "RegCloseKey(Software)"}},
+    {"FlushFails", false, 1,
+     {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegFlushKey(Software)",
+      "RegCloseKey(Software)"}},
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosingTest : public ScratchMachineTest, public ::testing::WithParamInterface<ClosingCase> {
+};
+
+TEST_P(ClosingTest, ClosesTheKeyOnceWhenTheRegistryGoes) {
+    const ClosingCase& c = GetParam();
+    RecordingRegistryApi api;
+    api.failAt = c.failAt;
+    {
+        TRegistry registry(api);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        registry.SetLazyWrite(c.lazyWrite);
+        ASSERT_TRUE(registry.OpenKey("Software", false));
+    }
+    EXPECT_EQ(api.log, c.calls);
+    ExpectBalanced(api);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, ClosingTest, ::testing::ValuesIn(kClosingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// OpenKey works out the new path after the key is open, and building it
+// allocates (these paths are longer than a string holds in place). When that
+// allocation fails, the failure passes out, the current key and path are as
+// before, and the key just opened is closed at once.
+struct PathFailure {
+    const char* name;
+    const char* current; // the key open before, or nullptr for none
+    const char* opened;
+    bool canCreate;
+};
+const PathFailure kPathFailures[] = {
+    {"RelativeCreated", "Software", "Brannovar", true},
+    {"RelativeOpened", "Software", "Brannovar", false},
+    {"AbsoluteOpened", nullptr, "\\Software\\Brannovar", false},
+    {"AbsoluteFromAnOpenKey", "Software", "\\Software\\Brannovar", true},
+};
+
+void PrintTo(const PathFailure& c, std::ostream* out) { *out << c.name; }
+
+class PathFailureTest : public ScratchMachineTest,
+                        public ::testing::WithParamInterface<PathFailure> {};
+
+TEST_P(PathFailureTest, TheKeyJustOpenedIsClosed) {
+    const PathFailure& c = GetParam();
+    WriteValue(HKEY_CURRENT_USER, scratchPath_ + "\\Software\\Brannovar", "Marker", REG_DWORD,
+               DwordBytes(1));
     RecordingRegistryApi api;
     {
         TRegistry registry(api);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
-        registry.SetLazyWrite(false);
-        ASSERT_TRUE(registry.OpenKey("Software", false));
+        if (c.current) {
+            ASSERT_TRUE(registry.OpenKey(c.current, false));
+        }
+        const HKEY keyBefore = registry.CurrentKey();
+        const std::string pathBefore = registry.CurrentPath();
+
+        api.failAllocationAfterNextKey = true;
+        EXPECT_THROW(registry.OpenKey(c.opened, c.canCreate), std::bad_alloc);
+        ASSERT_EQ(g_allocationsFailed, 1) << "the path was built without allocating";
+
+        EXPECT_EQ(registry.CurrentKey(), keyBefore);
+        EXPECT_EQ(registry.CurrentPath(), pathBefore);
+        // Already closed, not merely when the registry goes.
+        for (const auto& entry : api.opened) {
+            if (entry.first != keyBefore) {
+                EXPECT_EQ(api.closed[entry.first], entry.second)
+                    << "handle of " << api.names[entry.first];
+            }
+        }
     }
     ExpectBalanced(api);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWay, PathFailureTest, ::testing::ValuesIn(kPathFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
