@@ -114,8 +114,12 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {
+    // Only "no such value" means absent. Any other answer comes from a value that
+    // is there but could not be read: Wine, for one, answers
+    // ERROR_NOT_ENOUGH_MEMORY for a string of about 1.4 GB even when no data is
+    // asked for. Counting such a value as absent would overwrite it.
     return api_.QueryValueEx(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr,
-                             nullptr) == ERROR_SUCCESS;
+                             nullptr) != ERROR_FILE_NOT_FOUND;
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {

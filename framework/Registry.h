@@ -67,6 +67,7 @@ class TRegistry {
     // Makes the named key current. Returns false on failure and changes nothing.
     bool OpenKey(const std::string& name, bool canCreate);
     void CloseKey();
+    // True unless the registry answers that there is no such value.
     bool ValueExists(const std::string& name) const;
     // Raises ERegistryException "Failed to set data for '<name>'".
     void WriteString(const std::string& name, const std::string& value);

@@ -42,7 +42,8 @@ void InstallSkirmishMode(const framework::RegistryApi& registryApi,
     EnsureSubkeyAndEnter(registry, "Brannovar");
     EnsureSubkeyAndEnter(registry, "Zelvorant");
 
-    // An existing value is left as it is, whatever its type or data.
+    // An existing value is left as it is, whatever its type or data, and also
+    // when it is too big to be read.
     if (!registry.ValueExists("Skirmish"))
         registry.WriteString("Skirmish", "1");
 

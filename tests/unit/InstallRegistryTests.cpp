@@ -197,6 +197,75 @@ const InstallCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(States, InstallRegistryTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Takes every free stretch of this process's address space down to the
+// allocation granularity, and gives it back when it goes. The heap can then
+// serve small blocks from what it already holds, but no large one.
+class AddressSpaceTaken {
+  public:
+    AddressSpaceTaken() {
+        // Room for the bookkeeping first: nothing may be allocated once the
+        // space is gone.
+        reserved_.reserve(1 << 16);
+        for (SIZE_T chunk = SIZE_T(1) << 28; chunk >= 0x10000; chunk /= 2)
+            while (reserved_.size() < reserved_.capacity())
+                if (void* block = ::VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS))
+                    reserved_.push_back(block);
+                else
+                    break;
+    }
+    ~AddressSpaceTaken() {
+        for (void* block : reserved_)
+            ::VirtualFree(block, 0, MEM_RELEASE);
+    }
+    AddressSpaceTaken(const AddressSpaceTaken&) = delete;
+    AddressSpaceTaken& operator=(const AddressSpaceTaken&) = delete;
+
+  private:
+    std::vector<void*> reserved_;
+};
+
+LONG QuerySkirmishWithoutData() {
+    HKEY key = nullptr;
+    LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kZelvorant, 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = ::RegQueryValueExA(key, "Skirmish", nullptr, nullptr, nullptr, nullptr);
+    ::RegCloseKey(key);
+    return status;
+}
+
+class InstallUnreadableValueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar);
+        g_confirmation = Confirmation();
+    }
+    void TearDown() override { DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar); }
+};
+
+// A player's Skirmish string that the registry cannot hand to a 32-bit program
+// (Wine answers ERROR_NOT_ENOUGH_MEMORY for one of about 1.4 GB, even when no
+// data is asked for) is still a value that exists: it is left untouched and the
+// install confirmed. To have Wine give that answer without 1.4 GB, the string
+// is a few megabytes and the address space it would be read into is taken.
+TEST_F(InstallUnreadableValueTest, IsLeftUntouchedAndConfirmed) {
+    const std::vector<BYTE> huge = StringBytes(std::string(2'000'000, '7'));
+    ExistingSkirmish(REG_SZ, huge);
+    {
+        AddressSpaceTaken taken;
+        ASSERT_EQ(QuerySkirmishWithoutData(), ERROR_NOT_ENOUGH_MEMORY)
+            << "the value could still be read: the test shows nothing";
+        EXPECT_NO_THROW(Install());
+    }
+    EXPECT_EQ(g_confirmation.shown, 1);
+    EXPECT_EQ(g_confirmation.text, "Skirmish Mode Successfully Installed!");
+    const RawValue skirmish = ReadRawValue(HKEY_LOCAL_MACHINE, kZelvorant, "Skirmish");
+    ASSERT_EQ(skirmish.status, ERROR_SUCCESS);
+    EXPECT_EQ(skirmish.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(skirmish.data.size(), huge.size());
+    EXPECT_TRUE(skirmish.data == huge) << "the player's value was changed";
+}
+
 // Used by the persistence check: installs and leaves the value behind.
 TEST(Persistence, DISABLED_InstallAndKeep) {
     DeleteTreeIfPresent(HKEY_LOCAL_MACHINE, kBrannovar);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ class RecordingRegistryApi final : public framework::RegistryApi {
     // The call with this index (0-based) returns ERROR_ACCESS_DENIED; a failing
     // close still closes, so the test process leaks nothing.
     int failAt = -1;
+    // When set, every value query gets this answer instead of the registry's.
+    std::optional<LONG> queryAnswer;
     // When set, the first allocation after a key is handed out fails.
     mutable bool failAllocationAfterNextKey = false;
     mutable std::vector<std::string> log;
@@ -89,8 +92,11 @@ class RecordingRegistryApi final : public framework::RegistryApi {
     LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize) const override {
         const std::string call = "RegQueryValueExA(" + Name(key) + ", " + name + ")";
-        return Fails(call) ? ERROR_ACCESS_DENIED
-                           : ::RegQueryValueExA(key, name, reserved, type, data, dataSize);
+        if (Fails(call))
+            return ERROR_ACCESS_DENIED;
+        if (queryAnswer)
+            return *queryAnswer;
+        return ::RegQueryValueExA(key, name, reserved, type, data, dataSize);
     }
     LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD dataSize) const override {
@@ -228,6 +234,14 @@ const char* const kFreshRunCalls[] = {
     "RegCloseKey(Software\\Brannovar\\Zelvorant)",
 };
 constexpr int kConfirmationAfterCall = 14; // shown after the write, before the last close
+constexpr int kQueryCall = 13, kWriteCall = 14;
+
+// The fresh run's calls, without the write: what a run makes that finds the value present.
+std::vector<std::string> CallsWithoutTheWrite() {
+    std::vector<std::string> calls(std::begin(kFreshRunCalls), std::end(kFreshRunCalls));
+    calls.erase(calls.begin() + kWriteCall);
+    return calls;
+}
 
 TEST_F(ScratchMachineTest, FreshRunMakesTheCallsInOrder) {
     RecordingRegistryApi api;
@@ -268,7 +282,7 @@ const FailurePoint kFailurePoints[] = {
     {10, nullptr, true, true, true},
     {11, "Failed to open key Zelvorant", true, true, false},
     {12, nullptr, true, true, true},
-    {13, nullptr, true, true, true},
+    {13, nullptr, true, true, false}, // a value that cannot be queried counts as present
     {14, "Failed to set data for 'Skirmish'", true, true, false},
     {15, nullptr, true, true, true},
 };
@@ -306,7 +320,9 @@ TEST_P(FailureTest, StopsAtTheFailureAndClosesEveryKeyOnce) {
     } else {
         EXPECT_FALSE(failed) << raised;
         EXPECT_EQ(g_confirmation.shown, 1);
-        EXPECT_EQ(api.log.size(), std::size(kFreshRunCalls));
+        EXPECT_EQ(api.log, point.skirmish ? std::vector<std::string>(std::begin(kFreshRunCalls),
+                                                                     std::end(kFreshRunCalls))
+                                          : CallsWithoutTheWrite());
     }
     ExpectBalanced(api);
     EXPECT_EQ(ScratchHas("Software\\Brannovar"), point.brannovar);
@@ -326,6 +342,57 @@ TEST_F(ScratchMachineTest, FailuresAreRegistryExceptions) {
             << "call " << call;
     }
 }
+
+// Every answer the value query can give, and what the install makes of it. Only
+// "no such value" leads to the write; anything else is a value that is there,
+// left untouched, and confirmed as for any other existing value. The answer
+// that matters most in practice, ERROR_NOT_ENOUGH_MEMORY, is what Wine gives
+// for a string of about 1.4 GB: far too big to put in a test prefix, so the
+// stand-in answers in the registry's place. (The install tests against the
+// real registry make Wine give that answer for a smaller string.)
+struct QueryAnswer {
+    const char* name;
+    LONG status;
+    bool writes;
+};
+const QueryAnswer kQueryAnswers[] = {
+    {"Success", ERROR_SUCCESS, false},
+    {"FileNotFound", ERROR_FILE_NOT_FOUND, true},
+    {"NotEnoughMemory", ERROR_NOT_ENOUGH_MEMORY, false},
+    {"OutOfMemory", ERROR_OUTOFMEMORY, false},
+    {"MoreData", ERROR_MORE_DATA, false},
+    {"AccessDenied", ERROR_ACCESS_DENIED, false},
+    {"InvalidHandle", ERROR_INVALID_HANDLE, false},
+    {"KeyDeleted", ERROR_KEY_DELETED, false},
+    {"PathNotFound", ERROR_PATH_NOT_FOUND, false}, // close to "not found", but not it
+};
+
+void PrintTo(const QueryAnswer& answer, std::ostream* out) { *out << answer.name; }
+
+class QueryAnswerTest : public ScratchMachineTest,
+                        public ::testing::WithParamInterface<QueryAnswer> {};
+
+TEST_P(QueryAnswerTest, OnlyNoSuchValueLeadsToTheWrite) {
+    const QueryAnswer& answer = GetParam();
+    RecordingRegistryApi api;
+    api.queryAnswer = answer.status;
+    g_confirmation.api = &api;
+
+    ASSERT_NO_THROW(install::InstallSkirmishMode(api, RecordConfirmation));
+
+    EXPECT_EQ(api.log, answer.writes ? std::vector<std::string>(std::begin(kFreshRunCalls),
+                                                                std::end(kFreshRunCalls))
+                                     : CallsWithoutTheWrite());
+    EXPECT_EQ(ScratchHasSkirmish(), answer.writes);
+    EXPECT_TRUE(ScratchHas("Software\\Brannovar\\Zelvorant"));
+    EXPECT_EQ(g_confirmation.shown, 1);
+    // The box follows the query (and the write, when there is one) at once.
+    EXPECT_EQ(g_confirmation.callsBeforeBox, kQueryCall + 1 + (answer.writes ? 1 : 0));
+    ExpectBalanced(api);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, QueryAnswerTest, ::testing::ValuesIn(kQueryAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScratchMachineTest, AThousandRunsCloseEveryKeyTheyOpen) {
     RecordingRegistryApi api;
