@@ -13,12 +13,7 @@ bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
 # Only what the benchmark runs, so a half-finished test elsewhere cannot stop it.
-targets=(BareWindow SkirmishBenchmark)
-known=$(cmake --build --preset mingw-i686 --target help)
-if grep -q '^Skirmish: ' <<<"$known"; then
-    targets+=(Skirmish)
-fi
-cmake --build --preset mingw-i686 --target "${targets[@]}"
+cmake --build --preset mingw-i686 --target skirmish_program BareWindow SkirmishBenchmark
 
 installer="$build/Skirmish.exe"
 bare="$build/bench/bare/BareWindow.exe"
