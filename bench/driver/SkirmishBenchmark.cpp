@@ -227,17 +227,64 @@ HWND findChildByText(HWND parent, const char* text) {
     return search.found;
 }
 
+// A window's client area as 0x00RRGGBB pixels, read from the screen like the
+// single pixels above: the programs' drawing compared, not assumed alike.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Picture readClientArea(HWND hwnd) {
+    Picture picture;
+    RECT client{};
+    if (!GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0)
+        return picture;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(nullptr);
+    uint32_t* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS,
+                                   reinterpret_cast<void**>(&bits), nullptr, 0);
+    if (memory && dib) {
+        HGDIOBJ old = SelectObject(memory, dib);
+        HDC dc = GetDC(hwnd);
+        if (dc && BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            picture.width = client.right;
+            picture.height = client.bottom;
+            picture.pixels.assign(bits, bits + size_t(client.right) * client.bottom);
+        }
+        if (dc)
+            ReleaseDC(hwnd, dc);
+        SelectObject(memory, old);
+    }
+    if (dib)
+        DeleteObject(dib);
+    if (memory)
+        DeleteDC(memory);
+    for (uint32_t& pixel : picture.pixels)
+        pixel &= 0xFFFFFF;
+    return picture;
+}
+
 struct Run {
     double paintMs = 0, clickMs = 0, exitMs = 0, peakKiB = 0;
     double meanPollMs = 0, maxPollMs = 0; // spacing of the paint probes
     COLORREF seen = 0;                    // the colour that ended the paint wait
+    Picture client;                       // read in the warm-up round only
 };
 
 class Runner {
   public:
     explicit Runner(const Options& options) : o_(options) {}
 
-    Run run(const std::string& path, const std::string& className, const char* label) {
+    Run run(const std::string& path, const std::string& className, const char* label,
+            bool readClient = false) {
         Run r;
         const int64_t start = clock_.now();
         Child child(path);
@@ -281,6 +328,8 @@ class Runner {
         // start-up tail (IME, font and theme work) otherwise lands in them.
         WaitForInputIdle(child.process(), static_cast<DWORD>(o_.timeoutMs));
         Sleep(static_cast<DWORD>(o_.settleMs));
+        if (readClient)
+            r.client = readClientArea(main);
 
         // Install click -> the confirmation box is on screen.
         HWND box = nullptr;
@@ -536,14 +585,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
 
         std::vector<Run> runsA, runsB, runsC;
+        Picture drawnA, drawnB, drawnC;
         for (int i = 0; i <= o.pairs; ++i) {
-            Run a = runner.run(o.pathA, o.classA, "A");
+            const bool warmUp = i == 0;
+            Run a = runner.run(o.pathA, o.classA, "A", warmUp);
             Sleep(kPauseBetweenRunsMs); // let the last process's teardown settle
-            Run b = runner.run(o.pathB, o.classB, "B");
+            Run b = runner.run(o.pathB, o.classB, "B", warmUp);
             Sleep(kPauseBetweenRunsMs);
             Run c;
             if (withC) {
-                c = runner.run(o.pathC, o.classC, "C");
+                c = runner.run(o.pathC, o.classC, "C", warmUp);
                 Sleep(kPauseBetweenRunsMs);
             }
             if (o.verbose) {
@@ -557,8 +608,13 @@ int main(int argc, char** argv) {
                 }
                 std::fflush(stdout);
             }
-            if (i == 0)
-                continue; // warm-up: caches, wineserver, fonts
+            if (warmUp) {
+                // Caches, wineserver, fonts: not counted. Its windows are compared.
+                drawnA = std::move(a.client);
+                drawnB = std::move(b.client);
+                drawnC = std::move(c.client);
+                continue;
+            }
             runsA.push_back(a);
             runsB.push_back(b);
             if (withC)
@@ -608,6 +664,28 @@ int main(int argc, char** argv) {
         }
         std::printf("(A/B, A/C: median of the per-round ratios; IQR: their 25th-75th "
                     "percentiles)\n\n");
+
+        // Same work, same result: the client areas after the first paint.
+        const auto compare = [&](const Picture& other, const char* name) {
+            if (other.pixels.empty() || drawnA.pixels.empty()) {
+                std::printf("client area of %s: could not be read\n", name);
+                return;
+            }
+            if (other.width != drawnA.width || other.height != drawnA.height) {
+                std::printf("client area of %s: %dx%d, A's is %dx%d\n", name, other.width,
+                            other.height, drawnA.width, drawnA.height);
+                return;
+            }
+            size_t differ = 0;
+            for (size_t i = 0; i < other.pixels.size(); ++i)
+                differ += other.pixels[i] != drawnA.pixels[i];
+            std::printf("client area of %s: %dx%d, %zu of %zu pixels differ from A's\n", name,
+                        other.width, other.height, differ, other.pixels.size());
+        };
+        compare(drawnB, "B");
+        if (withC)
+            compare(drawnC, "C");
+        std::printf("\n");
 
         const uint64_t sizeA = fileSize(o.pathA), picture = fileSize(o.picture);
         const uint64_t allowance = 128 * 1024;
