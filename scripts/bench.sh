@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one benchmark command: installs what is missing, configures and builds
 # with the preset, then runs the driver under Wine in a throwaway prefix on a
-# private display, installer (A) against the bare Win32 program (B).
+# private display: the installer (A) against the bare Win32 program doing the
+# same required work (B, the floor), and the minimal window (C, for reference).
 # Extra arguments go to the driver, e.g.  scripts/bench.sh --pairs 5 --verbose
 # Exit status: the driver's (0 = everything measured, whatever the targets say).
 set -euo pipefail
@@ -13,22 +14,19 @@ bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
 # Only what the benchmark runs, so a half-finished test elsewhere cannot stop it.
-targets=(BareWindow SkirmishBenchmark)
-known=$(cmake --build --preset mingw-i686 --target help)
-if grep -q '^Skirmish: ' <<<"$known"; then
-    targets+=(Skirmish)
-fi
-cmake --build --preset mingw-i686 --target "${targets[@]}"
+cmake --build --preset mingw-i686 --target skirmish_program BareWindow MinimalWindow \
+    SkirmishBenchmark
 
 installer="$build/Skirmish.exe"
 bare="$build/bench/bare/BareWindow.exe"
+minimal="$build/bench/bare/MinimalWindow.exe"
 driver="$build/bench/driver/SkirmishBenchmark.exe"
 picture="$root/ui/res/title.bmp"
 if [[ ! -f "$installer" ]]; then
     echo "bench.sh: $installer does not exist yet: build the installer first" >&2
     exit 1
 fi
-for file in "$bare" "$driver" "$picture"; do
+for file in "$bare" "$minimal" "$driver" "$picture"; do
     [[ -f "$file" ]] || { echo "bench.sh: missing $file" >&2; exit 1; }
 done
 
@@ -45,5 +43,14 @@ winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 echo "bench.sh: running the benchmark (about a second per run)"
 status=0
 wine "$driver" "$@" "$(winpath "$installer")" "$(winpath "$bare")" "$(winpath "$picture")" \
-    </dev/null | tr -d '\r' || status=${PIPESTATUS[0]}
+    "$(winpath "$minimal")" </dev/null | tr -d '\r' || status=${PIPESTATUS[0]}
+
+# Where A's bytes come from: its own configuration's linker map, if it has one.
+map="$build/program/Skirmish.exe.map"
+[[ -f "$map" ]] || map="$build/Skirmish.exe.map"
+if [[ -f "$map" ]]; then
+    echo
+    echo "A by library, from the linker map (sections before alignment and headers):"
+    python3 tools/size_by_archive.py "$map"
+fi
 exit "$status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, and nothing when all of
 # it is already there: the i386 architecture (Wine's 32-bit side), CMake and
-# Ninja, the MinGW-w64 i686 cross compilers, GoogleTest's source, Wine (32- and
+# Ninja, the MinGW-w64 i686 cross compilers (the posix thread model for the
+# tests, the win32 one for the program itself), GoogleTest's source, Wine (32- and
 # 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
 # fonts, Xvfb, ImageMagick (screenshots) and Python 3 (the asset generator).
 set -euo pipefail
@@ -9,6 +10,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
     googletest
     wine wine64 wine32:i386 fonts-wine
     xvfb x11-utils imagemagick

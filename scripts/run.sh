@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset mingw-i686 >/dev/null
-cmake --build --preset mingw-i686 --target Skirmish
+cmake --build --preset mingw-i686 --target skirmish_program
 exe=build/mingw-i686/Skirmish.exe
 
 if [[ -n "${DISPLAY:-}" ]]; then

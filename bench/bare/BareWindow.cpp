@@ -1,162 +1,430 @@
-// BareWindow: the installer's window written straight against Win32, with no
-// framework in between. It paints and behaves like the installer so that the
-// benchmark can compare the two; the Install button only shows the
-// confirmation and does NOT write the registry, so this is a lower bound for
-// the UI work alone.
+// BareWindow: the floor for the installer. It does the installer's required
+// work straight against Win32, with no framework in between, so that the
+// benchmark's ratios price the framework and nothing else:
+// - a hidden application window with the program's icon and a system menu
+//   without Maximize, Size and Move, shown (zero-sized) while the form is, for
+//   the taskbar button, and owning the form;
+// - the form, 322 x 171 inside, centred, with its icon chosen by the display's
+//   depth (the 256-colour image above 8 bits per pixel, else the 16-colour one);
+// - the 598 x 278 picture stretched to 305 x 121 (COLORONCOLOR above 8 bits per
+//   pixel, HALFTONE with a halftone palette otherwise), then the sunken bevel;
+// - owner-drawn buttons: the focused one with the default-button outline and
+//   a focus rectangle, a held one flat;
+// - Install: the registry steps of the installer (KEY_ALL_ACCESS; Software
+//   tested; Brannovar and Zelvorant tested, created when missing and opened;
+//   Skirmish = "1" written unless present), then MessageBoxA without owner;
+// - Exit: the clean-up in the installer's order (owned pop-ups hidden, the
+//   form destroyed, the application window destroyed, ExitProcess(0)).
+// The picture is decoded once with LoadBitmap, as a plain program would.
 #include <windows.h>
 
 namespace {
 
-constexpr char kClassName[] = "BareWindow";
+constexpr char kApplicationClass[] = "BareApplication";
+constexpr char kFormClass[] = "BareWindow";
 constexpr char kCaption[] = "Zelvorant Skirmish Installer";
-constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU; // no minimise, maximise or sizing
-constexpr DWORD kExStyle = 0;
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_WINDOWEDGE;
 constexpr int kClientWidth = 322;
 constexpr int kClientHeight = 171;
+constexpr RECT kPicture{8, 8, 8 + 305, 8 + 121};
+constexpr RECT kBevel{0, 0, 321, 137};
 
-constexpr int kIdInstall = 101;
-constexpr int kIdExit = 102;
+constexpr int kIdInstall = 1;
+constexpr int kIdExit = 2;
 
-// The window's resources, released when the window is destroyed.
-struct WindowState {
-    HBITMAP title = nullptr;
+// One of each, as in the installer.
+struct Program {
+    HWND application = nullptr;
+    HWND form = nullptr;
+    HWND install = nullptr;
+    HWND exit = nullptr;
+    HWND lastFocused = nullptr; // keeps the default-button look while inactive
+    HICON applicationIcon = nullptr;
+    HICON formIcon = nullptr;
     HFONT font = nullptr;
-    int titleWidth = 0;
-    int titleHeight = 0;
-};
+    HBITMAP picture = nullptr;
+    SIZE pictureSize{};
+    HPALETTE halftone = nullptr;
+} g;
 
-HWND createButton(HWND parent, const char* text, int id, int x, int y, int w, int h, HFONT font) {
-    HWND button = CreateWindowExA(
-        0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y, w, h, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-    if (button)
-        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return button;
+int ScreenBitsPerPixel() {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits;
 }
 
-bool onCreate(HWND hwnd, WindowState& state) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    state.title = LoadBitmapA(instance, "TITLE");
-    if (!state.title)
-        return false;
-    BITMAP info{};
-    GetObjectA(state.title, sizeof info, &info);
-    state.titleWidth = info.bmWidth;
-    state.titleHeight = info.bmHeight;
-
-    state.font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
-    if (!state.font)
-        return false;
-
-    return createButton(hwnd, "&Install Skirmish Mode", kIdInstall, 0, 144, 225, 25, state.font) &&
-           createButton(hwnd, "E&xit", kIdExit, 232, 144, 89, 25, state.font);
+// The taskbar text: the file name up to its first dot, lower case after the first letter.
+void ApplicationTitle(char* title, DWORD size) {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\')
+            name = c + 1;
+    DWORD length = 0;
+    while (name[length] && name[length] != '.' && length + 1 < size && length < 255) {
+        title[length] = name[length];
+        ++length;
+    }
+    title[length] = '\0';
+    if (length > 1)
+        CharLowerBuffA(title + 1, length - 1);
 }
 
-void onPaint(HWND hwnd, const WindowState& state) {
+// The icon group's image with the wanted colour depth, else its first one.
+HICON LoadIconOfDepth(HINSTANCE instance, const char* group, WORD wantedBits) {
+    HRSRC groupResource = FindResourceA(instance, group, MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+    if (!groupResource)
+        return nullptr;
+    const auto* directory = static_cast<const BYTE*>(
+        LockResource(LoadResource(instance, groupResource)));
+    const DWORD size = SizeofResource(instance, groupResource);
+    if (!directory || size < 6)
+        return nullptr;
+    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    if (6 + count * 14u > size)
+        return nullptr;
+    WORD chosen = 0;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* entry = directory + 6 + i * 14; // GRPICONDIRENTRY
+        const WORD bits = *reinterpret_cast<const WORD*>(entry + 6);
+        const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
+        if (i == 0 || bits == wantedBits)
+            chosen = id;
+    }
+    HRSRC image = FindResourceA(instance, MAKEINTRESOURCEA(chosen), MAKEINTRESOURCEA(3)); // RT_ICON
+    if (!image)
+        return nullptr;
+    auto* bits = static_cast<BYTE*>(LockResource(LoadResource(instance, image)));
+    return bits ? CreateIconFromResourceEx(bits, SizeofResource(instance, image), TRUE,
+                                           0x00030000, 32, 32, LR_DEFAULTCOLOR)
+                : nullptr;
+}
+
+// ---- Install: the installer's registry steps, then its confirmation.
+
+bool KeyExists(HKEY base, const char* name) {
+    HKEY probe = nullptr;
+    if (RegOpenKeyExA(base, name, 0, KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(probe);
+    return true;
+}
+
+HKEY CreateKey(HKEY base, const char* name) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(base, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, &disposition) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+// Tested, created when missing, then opened; the parent is closed.
+HKEY EnterSubkey(HKEY parent, const char* name) {
+    if (!parent)
+        return nullptr;
+    if (!KeyExists(parent, name))
+        if (HKEY created = CreateKey(parent, name))
+            RegCloseKey(created);
+    HKEY key = CreateKey(parent, name);
+    RegCloseKey(parent);
+    return key;
+}
+
+void Install() {
+    if (KeyExists(HKEY_LOCAL_MACHINE, "Software")) {
+        HKEY key = EnterSubkey(EnterSubkey(CreateKey(HKEY_LOCAL_MACHINE, "Software"), "Brannovar"),
+                               "Zelvorant");
+        if (key) {
+            if (RegQueryValueExA(key, "Skirmish", nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                RegSetValueExA(key, "Skirmish", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+            RegCloseKey(key);
+        }
+    }
+    MessageBoxA(nullptr, "Skirmish Mode Successfully Installed!", "Message", MB_OK);
+}
+
+// ---- Exit: the installer's clean-up, in its order.
+
+[[noreturn]] void ExitProgram() {
+    ShowOwnedPopups(g.application, FALSE);
+    DestroyWindow(g.form); // and with it the buttons
+    DeleteObject(g.picture);
+    if (g.halftone)
+        DeleteObject(g.halftone);
+    DeleteObject(g.font);
+    DestroyIcon(g.formIcon);
+    DestroyWindow(g.application);
+    ExitProcess(0);
+}
+
+// ---- Drawing
+
+void PaintForm(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-
-    // Sunken 1-pixel frame: shadow on the top and left, highlight on the
-    // bottom and right, around (0,0) 321 x 137.
-    RECT frame{0, 0, 321, 137};
-    DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
-
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory) {
-        HGDIOBJ old = SelectObject(memory, state.title);
-        int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 8, 8, 305, 121, memory, 0, 0, state.titleWidth, state.titleHeight, SRCCOPY);
-        SetStretchBltMode(dc, oldMode);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, g.picture);
+    const int width = kPicture.right - kPicture.left, height = kPicture.bottom - kPicture.top;
+    if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) > 8) {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0,
+                   g.pictureSize.cx, g.pictureSize.cy, SRCCOPY);
+    } else {
+        if (!g.halftone)
+            g.halftone = CreateHalftonePalette(dc);
+        HPALETTE previous = SelectPalette(dc, g.halftone, FALSE);
+        RealizePalette(dc);
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0,
+                   g.pictureSize.cx, g.pictureSize.cy, SRCCOPY);
+        SelectPalette(dc, previous, FALSE);
     }
+    SelectObject(source, old);
+    DeleteDC(source);
+
+    // The bevel after the picture: shadow left and top, highlight right and bottom.
+    const int x0 = kBevel.left, y0 = kBevel.top, x1 = kBevel.right - 1, y1 = kBevel.bottom - 1;
+    HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);
+    HBRUSH highlight = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+    const RECT left{x0, y0, x0 + 1, y1 + 1}, top{x0, y0, x1, y0 + 1};
+    const RECT right{x1, y0, x1 + 1, y1}, bottom{x0 + 1, y1, x1 + 1, y1 + 1};
+    FillRect(dc, &left, shadow);
+    FillRect(dc, &top, shadow);
+    FillRect(dc, &right, highlight);
+    FillRect(dc, &bottom, highlight);
     EndPaint(hwnd, &ps);
 }
 
-LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+void DrawButton(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    const RECT client = item.rcItem;
+    RECT face = client;
+    const bool down = (item.itemState & ODS_SELECTED) != 0;
+    if (item.hwndItem == g.lastFocused) {
+        FrameRect(dc, &face, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&face, -1, -1);
+    }
+    if (down) {
+        FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
+        RECT inside = face;
+        InflateRect(&inside, -1, -1);
+        FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
+    } else {
+        DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT);
+    }
+
+    char text[64] = "";
+    const int length = GetWindowTextA(item.hwndItem, text, sizeof text);
+    HGDIOBJ oldFont = SelectObject(dc, g.font);
+    RECT extent{0, 0, 0, 0};
+    DrawTextA(dc, text, length, &extent, DT_CALCRECT | DT_SINGLELINE);
+    int x = client.left + (client.right - client.left - extent.right + 1) / 2;
+    int y = client.top + (client.bottom - client.top - extent.bottom + 1) / 2;
+    if (down) {
+        ++x;
+        ++y;
+    }
+    RECT textRect{x, y, x + extent.right, y + extent.bottom};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextA(dc, text, length, &textRect, DT_SINGLELINE | DT_NOCLIP);
+    SelectObject(dc, oldFont);
+
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = client;
+        InflateRect(&focus, -4, -4);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+// ---- Window procedures
+
+HWND CreateButton(HWND parent, const char* text, int id, int x, int y, int w, int h) {
+    HWND button = CreateWindowExA(0, "BUTTON", text,
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY,
+                                  x, y, w, h, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (button)
+        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(g.font), FALSE);
+    return button;
+}
+
+LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_NCCREATE: {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    case WM_CREATE:
+        g.install = CreateButton(hwnd, "&Install Skirmish Mode", kIdInstall, 0, 144, 225, 25);
+        g.exit = CreateButton(hwnd, "E&xit", kIdExit, 232, 144, 89, 25);
+        return g.install && g.exit ? 0 : -1;
+    case WM_PAINT:
+        PaintForm(hwnd);
+        return 0;
+    case WM_DRAWITEM:
+        DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_ACTIVATE:
+        // The focus goes (back) to the last focused button, the first time to Install.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            SetFocus(g.lastFocused ? g.lastFocused : g.install);
+            return 0;
+        }
+        break;
+    case WM_COMMAND: {
+        HWND control = reinterpret_cast<HWND>(lParam);
+        if (HIWORD(wParam) == BN_SETFOCUS && control != g.lastFocused) {
+            // The default-button look moves with the focus.
+            HWND previous = g.lastFocused;
+            g.lastFocused = control;
+            if (previous)
+                InvalidateRect(previous, nullptr, FALSE);
+            return 0;
+        }
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdInstall) {
+            Install();
+            return 0;
+        }
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdExit)
+            ExitProgram();
         break;
     }
-    case WM_CREATE:
-        return onCreate(hwnd, *state) ? 0 : -1;
-    case WM_PAINT:
-        onPaint(hwnd, *state);
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) {
-            if (LOWORD(wParam) == kIdInstall) {
-                // Same box as the installer's: no owner, plain OK.
-                MessageBoxA(nullptr, "Skirmish Mode Successfully Installed!", "Message", MB_OK);
-                return 0;
-            }
-            if (LOWORD(wParam) == kIdExit) {
-                DestroyWindow(hwnd);
-                return 0;
-            }
-        }
-        break;
-    case WM_DESTROY:
-        // The close box reaches here through DefWindowProc's WM_CLOSE.
-        if (state) {
-            if (state->title)
-                DeleteObject(state->title);
-            if (state->font)
-                DeleteObject(state->font);
-            state->title = nullptr;
-            state->font = nullptr;
-        }
+    case WM_CLOSE:
+        // The window is not hidden: the loop ends, then the same clean-up.
         PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-} // namespace
+LRESULT CALLBACK ApplicationProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        // The zero-sized window passes activation on to the form.
+        if (LOWORD(wParam) != WA_INACTIVE && g.form && IsWindowVisible(g.form) &&
+            IsWindowEnabled(g.form)) {
+            SetActiveWindow(g.form);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Close on the taskbar button closes the form.
+        if (g.form)
+            PostMessageA(g.form, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+bool CreateApplicationWindow(HINSTANCE instance) {
+    char title[256];
+    ApplicationTitle(title, sizeof title);
+    g.applicationIcon = LoadIconA(instance, "MAINICON");
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = windowProc;
+    wc.lpfnWndProc = ApplicationProcedure;
+    wc.hInstance = instance;
+    wc.hIcon = g.applicationIcon;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = kApplicationClass;
+    if (!RegisterClassExA(&wc))
+        return false;
+    g.application = CreateWindowExA(0, kApplicationClass, title,
+                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                        WS_CLIPSIBLINGS,
+                                    GetSystemMetrics(SM_CXSCREEN) / 2,
+                                    GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                                    instance, nullptr);
+    if (!g.application)
+        return false;
+    SendMessageA(g.application, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(g.applicationIcon));
+    HMENU menu = GetSystemMenu(g.application, FALSE);
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+    return true;
+}
+
+bool CreateForm(HINSTANCE instance) {
+    g.picture = LoadBitmapA(instance, "TITLE");
+    if (!g.picture)
+        return false;
+    BITMAP info{};
+    GetObjectA(g.picture, sizeof info, &info);
+    g.pictureSize = SIZE{info.bmWidth, info.bmHeight};
+
+    // 8 point: -11 at 96 pixels per inch. (The benchmark's display is at 96,
+    // where the installer scales nothing else either.)
+    HDC screen = GetDC(nullptr);
+    const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    g.font = CreateFontA(-MulDiv(11, ppi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+    if (!g.font)
+        return false;
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FormProcedure;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = kFormClass;
     if (!RegisterClassExA(&wc))
-        return 1;
+        return false;
 
-    // Outer size from the exact client size, then centred on the screen.
-    RECT bounds{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&bounds, kStyle, FALSE, kExStyle);
-    const int width = bounds.right - bounds.left;
-    const int height = bounds.bottom - bounds.top;
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    // Created hidden at the stored position, with the outer size that gives the client area.
+    RECT outer{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
+    g.form = CreateWindowExA(kFormExStyle, kFormClass, kCaption, kFormStyle, 428, 342,
+                             outer.right - outer.left, outer.bottom - outer.top, g.application,
+                             nullptr, instance, nullptr);
+    if (!g.form)
+        return false;
+    g.formIcon = LoadIconOfDepth(instance, "MAINICON", ScreenBitsPerPixel() > 8 ? 8 : 4);
+    if (g.formIcon)
+        SendMessageA(g.form, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g.formIcon));
+    return true;
+}
 
-    WindowState state;
-    HWND hwnd = CreateWindowExA(kExStyle, kClassName, kCaption, kStyle, x, y, width, height,
-                                nullptr, nullptr, instance, &state);
-    if (!hwnd)
+void ShowCentred(HWND hwnd) {
+    RECT outer{};
+    GetWindowRect(hwnd, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    SetWindowPos(hwnd, nullptr, left < 0 ? 0 : left, top < 0 ? 0 : top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    if (!CreateApplicationWindow(instance) || !CreateForm(instance))
         return 1;
-    ShowWindow(hwnd, showCommand);
-    UpdateWindow(hwnd);
+    ShowCentred(g.form);
+    // The taskbar button appears with the form.
+    ShowWindow(g.application, SW_SHOWNOACTIVATE);
 
     MSG msg;
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1)
-            return 1;
-        // Tab between the buttons and Alt+I / Alt+X, as in a dialog.
-        if (IsDialogMessageA(hwnd, &msg))
+            break;
+        // Tab, the arrow keys and the mnemonics, as in a dialog.
+        if (IsDialogMessageA(g.form, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    return static_cast<int>(msg.wParam);
+    ExitProgram();
 }

@@ -1,9 +1,11 @@
-// SkirmishBenchmark: starts the installer (A) and the bare Win32 program (B)
-// alternately, drives each one through start, Install click and Exit click
-// from outside, and prints medians and A/B ratios against the targets.
+// SkirmishBenchmark: starts the installer (A), the bare Win32 program that
+// does the same required work (B, the floor) and, if given, the minimal window
+// (C, a second reference) in turn, drives each one through start, Install
+// click and Exit click from outside, and prints medians and A/B ratios against
+// the targets, and A/C ratios for reference.
 // Everything is observed through plain Win32 calls, so it also runs under Wine.
 //
-// Usage: SkirmishBenchmark [options] A.exe B.exe title.bmp
+// Usage: SkirmishBenchmark [options] A.exe B.exe title.bmp [C.exe]
 // Exit code: 0 when everything was measured (whatever the targets say),
 //            1 when something could not be measured, 2 on bad arguments.
 #include <windows.h>
@@ -35,9 +37,10 @@ struct Failure : std::runtime_error {
 };
 
 struct Options {
-    std::string pathA, pathB, picture;
+    std::string pathA, pathB, picture, pathC;
     std::string classA = "TForm1";
     std::string classB = "BareWindow";
+    std::string classC = "MinimalWindow";
     int pairs = 20;
     int timeoutMs = 10000;
     int pollSleepMs = 1;  // 0 = Sleep(0), a pure yield
@@ -224,17 +227,64 @@ HWND findChildByText(HWND parent, const char* text) {
     return search.found;
 }
 
+// A window's client area as 0x00RRGGBB pixels, read from the screen like the
+// single pixels above: the programs' drawing compared, not assumed alike.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Picture readClientArea(HWND hwnd) {
+    Picture picture;
+    RECT client{};
+    if (!GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0)
+        return picture;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(nullptr);
+    uint32_t* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS,
+                                   reinterpret_cast<void**>(&bits), nullptr, 0);
+    if (memory && dib) {
+        HGDIOBJ old = SelectObject(memory, dib);
+        HDC dc = GetDC(hwnd);
+        if (dc && BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            picture.width = client.right;
+            picture.height = client.bottom;
+            picture.pixels.assign(bits, bits + size_t(client.right) * client.bottom);
+        }
+        if (dc)
+            ReleaseDC(hwnd, dc);
+        SelectObject(memory, old);
+    }
+    if (dib)
+        DeleteObject(dib);
+    if (memory)
+        DeleteDC(memory);
+    for (uint32_t& pixel : picture.pixels)
+        pixel &= 0xFFFFFF;
+    return picture;
+}
+
 struct Run {
     double paintMs = 0, clickMs = 0, exitMs = 0, peakKiB = 0;
     double meanPollMs = 0, maxPollMs = 0; // spacing of the paint probes
     COLORREF seen = 0;                    // the colour that ended the paint wait
+    Picture client;                       // read in the warm-up round only
 };
 
 class Runner {
   public:
     explicit Runner(const Options& options) : o_(options) {}
 
-    Run run(const std::string& path, const std::string& className, const char* label) {
+    Run run(const std::string& path, const std::string& className, const char* label,
+            bool readClient = false) {
         Run r;
         const int64_t start = clock_.now();
         Child child(path);
@@ -278,6 +328,8 @@ class Runner {
         // start-up tail (IME, font and theme work) otherwise lands in them.
         WaitForInputIdle(child.process(), static_cast<DWORD>(o_.timeoutMs));
         Sleep(static_cast<DWORD>(o_.settleMs));
+        if (readClient)
+            r.client = readClientArea(main);
 
         // Install click -> the confirmation box is on screen.
         HWND box = nullptr;
@@ -449,12 +501,13 @@ const char* verdict(bool pass) {
 void usage() {
     std::fprintf(stderr,
                  "usage: SkirmishBenchmark [--pairs N] [--a-class NAME] [--b-class NAME]\n"
-                 "                         [--timeout-ms N] [--poll-sleep-ms N] [--settle-ms N]\n"
-                 "                         [--probe X,Y] [--verbose]\n"
-                 "                         A.exe B.exe title.bmp\n"
+                 "                         [--c-class NAME] [--timeout-ms N] [--poll-sleep-ms N]\n"
+                 "                         [--settle-ms N] [--probe X,Y] [--verbose]\n"
+                 "                         A.exe B.exe title.bmp [C.exe]\n"
                  "  A is the installer (main window class TForm1 unless --a-class),\n"
-                 "  B the bare Win32 program (class BareWindow). Default: 20 pairs,\n"
-                 "  plus one warm-up pair that is not counted.\n");
+                 "  B the bare Win32 program doing the same work (class BareWindow),\n"
+                 "  C the minimal window (class MinimalWindow), a second reference.\n"
+                 "  Default: 20 rounds A B [C], plus one warm-up round that is not counted.\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -468,6 +521,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.classA = argv[++i];
         else if (arg == "--b-class" && hasValue)
             o.classB = argv[++i];
+        else if (arg == "--c-class" && hasValue)
+            o.classC = argv[++i];
         else if (arg == "--timeout-ms" && hasValue)
             o.timeoutMs = std::atoi(argv[++i]);
         else if (arg == "--poll-sleep-ms" && hasValue)
@@ -484,21 +539,27 @@ bool parse(int argc, char** argv, Options& o) {
         else
             positional.push_back(arg);
     }
-    if (positional.size() != 3 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 ||
+    if (positional.size() < 3 || positional.size() > 4 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 ||
         o.settleMs < 0)
         return false;
     o.pathA = positional[0];
     o.pathB = positional[1];
     o.picture = positional[2];
+    if (positional.size() == 4)
+        o.pathC = positional[3];
     return true;
 }
 
+// One metric: both medians, the median of the per-round ratios and their IQR,
+// and the target when there is one (target <= 0: a reference row).
 void printRow(const char* metric, const char* unit, double a, double b,
               const std::vector<double>& ratios, double target) {
     const double ratio = median(ratios);
-    std::printf("%-28s %-4s %10.2f %10.2f %7.3f  %5.3f-%5.3f  <= %.2f  %s\n", metric, unit, a, b,
-                ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), target,
-                verdict(ratio <= target));
+    std::printf("%-28s %-4s %10.2f %10.2f %7.3f  %5.3f-%5.3f", metric, unit, a, b, ratio,
+                quantile(ratios, 0.25), quantile(ratios, 0.75));
+    if (target > 0)
+        std::printf("  <= %.2f  %s", target, verdict(ratio <= target));
+    std::printf("\n");
 }
 
 } // namespace
@@ -516,27 +577,48 @@ int main(int argc, char** argv) {
                     wineVersion().c_str(), static_cast<long long>(runner.clock().frequency()));
         std::printf("A: %s  (main window class %s)\n", o.pathA.c_str(), o.classA.c_str());
         std::printf("B: %s  (main window class %s)\n", o.pathB.c_str(), o.classB.c_str());
-        std::printf("%d pairs A B after one uncounted warm-up pair\n\n", o.pairs);
+        const bool withC = !o.pathC.empty();
+        if (withC)
+            std::printf("C: %s  (main window class %s)\n", o.pathC.c_str(), o.classC.c_str());
+        std::printf("%d rounds %s after one uncounted warm-up round\n\n", o.pairs,
+                    withC ? "A B C" : "A B");
         std::fflush(stdout);
 
-        std::vector<Run> runsA, runsB;
+        std::vector<Run> runsA, runsB, runsC;
+        Picture drawnA, drawnB, drawnC;
         for (int i = 0; i <= o.pairs; ++i) {
-            Run a = runner.run(o.pathA, o.classA, "A");
+            const bool warmUp = i == 0;
+            Run a = runner.run(o.pathA, o.classA, "A", warmUp);
             Sleep(kPauseBetweenRunsMs); // let the last process's teardown settle
-            Run b = runner.run(o.pathB, o.classB, "B");
+            Run b = runner.run(o.pathB, o.classB, "B", warmUp);
             Sleep(kPauseBetweenRunsMs);
+            Run c;
+            if (withC) {
+                c = runner.run(o.pathC, o.classC, "C", warmUp);
+                Sleep(kPauseBetweenRunsMs);
+            }
             if (o.verbose) {
-                for (const Run* r : {&a, &b})
-                    std::printf("%s pair %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  peak "
-                                "%8.0f KiB\n",
-                                r == &a ? "A" : "B", i, i == 0 ? "warmup" : "", r->paintMs,
-                                r->clickMs, r->exitMs, r->peakKiB);
+                for (const Run* r : {&a, &b, &c}) {
+                    if (r == &c && !withC)
+                        continue;
+                    std::printf("%s round %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  "
+                                "peak %8.0f KiB\n",
+                                r == &a ? "A" : r == &b ? "B" : "C", i, i == 0 ? "warmup" : "",
+                                r->paintMs, r->clickMs, r->exitMs, r->peakKiB);
+                }
                 std::fflush(stdout);
             }
-            if (i == 0)
-                continue; // warm-up: caches, wineserver, fonts
+            if (warmUp) {
+                // Caches, wineserver, fonts: not counted. Its windows are compared.
+                drawnA = std::move(a.client);
+                drawnB = std::move(b.client);
+                drawnC = std::move(c.client);
+                continue;
+            }
             runsA.push_back(a);
             runsB.push_back(b);
+            if (withC)
+                runsC.push_back(c);
         }
 
         const auto column = [](const std::vector<Run>& runs, double Run::*field) {
@@ -545,44 +627,87 @@ int main(int argc, char** argv) {
                 v.push_back(r.*field);
             return v;
         };
-        const auto ratios = [&](double Run::*field) {
+        // Per-round ratios of A over a reference's runs of the same rounds.
+        const auto ratios = [&](const std::vector<Run>& reference, double Run::*field) {
             std::vector<double> v;
             for (size_t i = 0; i < runsA.size(); ++i)
-                v.push_back(runsB[i].*field > 0 ? runsA[i].*field / (runsB[i].*field) : 1e9);
+                v.push_back(reference[i].*field > 0 ? runsA[i].*field / (reference[i].*field)
+                                                    : 1e9);
             return v;
         };
-        const auto row = [&](const char* metric, const char* unit, double Run::*field,
-                             double target) {
-            printRow(metric, unit, median(column(runsA, field)), median(column(runsB, field)),
-                     ratios(field), target);
+        const auto table = [&](const std::vector<Run>& reference, const char* name,
+                               bool withTargets) {
+            const std::string ratio = std::string("A/") + name;
+            std::printf("%-28s %-4s %10s %10s %7s  %-11s", "metric (medians)", "unit", "A", name,
+                        ratio.c_str(), (ratio + " IQR").c_str());
+            std::printf(withTargets ? "  %-7s %s\n" : "\n", "target", "result");
+            const auto row = [&](const char* metric, const char* unit, double Run::*field,
+                                 double target) {
+                printRow(metric, unit, median(column(runsA, field)),
+                         median(column(reference, field)), ratios(reference, field),
+                         withTargets ? target : 0);
+            };
+            row("start -> first paint", "ms", &Run::paintMs, 1.05);
+            row("install click -> message box", "ms", &Run::clickMs, 1.05);
+            row("exit click -> process ended", "ms", &Run::exitMs, 1.05);
+            row("peak working set", "KiB", &Run::peakKiB, 0.99);
+            // Under Wine every program carries Wine's own ~20 MB, which flattens the ratio.
+            std::printf("peak working set A - %s: %+.0f KiB\n\n", name,
+                        median(column(runsA, &Run::peakKiB)) -
+                            median(column(reference, &Run::peakKiB)));
         };
+        std::printf("Against B, the floor: the same required work in plain Win32\n");
+        table(runsB, "B", true);
+        if (withC) {
+            std::printf("Against C, the minimal window (reference, no targets)\n");
+            table(runsC, "C", false);
+        }
+        std::printf("(A/B, A/C: median of the per-round ratios; IQR: their 25th-75th "
+                    "percentiles)\n\n");
 
-        std::printf("%-28s %-4s %10s %10s %7s  %-11s  %-7s %s\n", "metric (medians)", "unit", "A",
-                    "B", "A/B", "A/B IQR", "target", "result");
-        row("start -> first paint", "ms", &Run::paintMs, 1.10);
-        row("install click -> message box", "ms", &Run::clickMs, 1.10);
-        row("exit click -> process ended", "ms", &Run::exitMs, 1.10);
-        row("peak working set", "KiB", &Run::peakKiB, 1.25);
-        std::printf("(A/B: median of the per-pair ratios; IQR: their 25th-75th percentiles)\n");
-        // Under Wine both programs carry Wine's own ~20 MB, which flattens the ratio.
-        std::printf("peak working set A - B: %+.0f KiB\n\n",
-                    median(column(runsA, &Run::peakKiB)) - median(column(runsB, &Run::peakKiB)));
+        // Same work, same result: the client areas after the first paint.
+        const auto compare = [&](const Picture& other, const char* name) {
+            if (other.pixels.empty() || drawnA.pixels.empty()) {
+                std::printf("client area of %s: could not be read\n", name);
+                return;
+            }
+            if (other.width != drawnA.width || other.height != drawnA.height) {
+                std::printf("client area of %s: %dx%d, A's is %dx%d\n", name, other.width,
+                            other.height, drawnA.width, drawnA.height);
+                return;
+            }
+            size_t differ = 0;
+            for (size_t i = 0; i < other.pixels.size(); ++i)
+                differ += other.pixels[i] != drawnA.pixels[i];
+            std::printf("client area of %s: %dx%d, %zu of %zu pixels differ from A's\n", name,
+                        other.width, other.height, differ, other.pixels.size());
+        };
+        compare(drawnB, "B");
+        if (withC)
+            compare(drawnC, "C");
+        std::printf("\n");
 
         const uint64_t sizeA = fileSize(o.pathA), picture = fileSize(o.picture);
-        const uint64_t allowance = 150 * 1024;
+        const uint64_t allowance = 128 * 1024;
         const long long overhead = static_cast<long long>(sizeA) - static_cast<long long>(picture);
         std::printf("A file size                  %10llu bytes\n",
                     static_cast<unsigned long long>(sizeA));
         std::printf("title.bmp                    %10llu bytes\n",
                     static_cast<unsigned long long>(picture));
-        std::printf("B file size (reference)      %10llu bytes\n",
-                    static_cast<unsigned long long>(fileSize(o.pathB)));
-        std::printf("A minus picture              %10lld bytes   target <= %llu (150 KiB)  %s\n\n",
+        std::printf("A minus picture              %10lld bytes   target <= %llu (128 KiB)  %s\n",
                     overhead, static_cast<unsigned long long>(allowance),
                     verdict(sizeA <= picture + allowance));
+        std::printf("B file size (reference)      %10llu bytes\n",
+                    static_cast<unsigned long long>(fileSize(o.pathB)));
+        if (withC)
+            std::printf("C file size (reference)      %10llu bytes\n",
+                        static_cast<unsigned long long>(fileSize(o.pathC)));
+        std::printf("\n");
 
-        for (const auto* side : {&o.pathA, &o.pathB}) {
-            std::printf("%s imports:", side == &o.pathA ? "A" : "B");
+        for (const auto* side : {&o.pathA, &o.pathB, &o.pathC}) {
+            if (side->empty())
+                continue;
+            std::printf("%s imports:", side == &o.pathA ? "A" : side == &o.pathB ? "B" : "C");
             for (const std::string& dll : importedDlls(*side))
                 std::printf(" %s", dll.c_str());
             std::printf("\n");
@@ -590,10 +715,11 @@ int main(int argc, char** argv) {
 
         const auto polls = column(runsA, &Run::meanPollMs);
         std::vector<double> all = polls, maxima = column(runsA, &Run::maxPollMs);
-        for (const Run& r : runsB) {
-            all.push_back(r.meanPollMs);
-            maxima.push_back(r.maxPollMs);
-        }
+        for (const auto* runs : {&runsB, &runsC})
+            for (const Run& r : *runs) {
+                all.push_back(r.meanPollMs);
+                maxima.push_back(r.maxPollMs);
+            }
         const COLORREF seen = runsA.front().seen;
         std::printf(
             "\nMethod:\n"
@@ -604,8 +730,8 @@ int main(int argc, char** argv) {
             "    spacing. Click and exit times use the same polling; exit waits on the handle.\n"
             "  clicks: BM_CLICK posted %d ms after the first paint and WaitForInputIdle, so the\n"
             "    start-up tail is not counted; %lu ms pause between runs.\n"
-            "  B does not write the registry: its install click is the lower bound for the UI "
-            "work.\n",
+            "  A and B both run the registry steps on Install in this prefix: the first run\n"
+            "    writes the value, every later one finds it and leaves it. C writes nothing.\n",
             o.pollSleepMs, o.pollSleepMs, o.probe.x, o.probe.y, GetRValue(seen), GetGValue(seen),
             GetBValue(seen), median(all), *std::max_element(maxima.begin(), maxima.end()),
             o.settleMs, static_cast<unsigned long>(kPauseBetweenRunsMs));
