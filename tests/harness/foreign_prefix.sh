@@ -105,6 +105,8 @@ for row in "${cases[@]}"; do
         fail "$label listed or ran tests before refusing:"$'\n'"$output"
     else
         echo "refused: $label"
+        # What the user sees, once.
+        [[ -n ${shown:-} ]] || { shown=1; sed 's/^/    | /' <<<"$output"; }
     fi
 done
 
