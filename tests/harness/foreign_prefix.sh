@@ -58,8 +58,8 @@ mirror="$scratch/source"
 mkdir -p "$mirror"
 cp "$source_dir/CMakePresets.json" "$mirror/"
 for preset_dir in "$mirror/build/mingw-i686" "$mirror/build/mingw-i686-debug"; do
-    (cd "$build_dir" && find . -name CTestTestfile.cmake -print0) |
-        (cd "$build_dir" && xargs -0 cp --parents -t "$(mkdir -p "$preset_dir" && echo "$preset_dir")")
+    mkdir -p "$preset_dir"
+    (cd "$build_dir" && find . -name CTestTestfile.cmake -print0 | xargs -0 cp --parents -t "$preset_dir")
 done
 tree="$mirror/build/mingw-i686"
 
