@@ -36,15 +36,16 @@ before=$(snapshot "$player")
 
 # Wine's server for a prefix lives in a folder named after the prefix folder's
 # device and inode: server-<dev>-<inode>, under /tmp/.wine-<uid> upstream and
-# under a private /tmp/wine-XXXXXX in Debian's build. It stays once a server
+# under a private $TMPDIR/wine-XXXXXX in Debian's build. It stays once a server
 # has run. The listing with times shows a server started for the prefix, even
 # in a folder left behind by an older prefix whose inode was reused.
 server_dirs() {
     local dev ino name
     read -r dev ino < <(stat -c '%d %i' "$1")
     name=$(printf 'server-%x-%x' "$dev" "$ino")
-    find /tmp/.wine-"$(id -u)"/"$name" /tmp/wine-*/"$name" -maxdepth 1 -user "$(id -u)" \
-        -printf '%p %T@\n' 2>/dev/null | sort || true # find fails where there is none
+    find /tmp/.wine-"$(id -u)"/"$name" /tmp/wine-*/"$name" "${TMPDIR:-/tmp}"/wine-*/"$name" \
+        -maxdepth 1 -user "$(id -u)" \
+        -printf '%p %T@\n' 2>/dev/null | sort -u || true # find fails where there is none
 }
 # The same rule finds the harness's own server, so the check below can fail.
 [[ -n $(server_dirs "$SKIRMISH_TEST_PREFIX") ]] ||
