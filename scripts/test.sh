@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The one test command: installs what is missing, configures, builds and runs
-# every test under Wine in a throwaway prefix on a private display.
-# Exits non-zero on any failure.
+# The one test command: installs what is missing, configures, builds (the
+# release package too) and runs every test under Wine in a throwaway prefix on
+# a private display. Tests run nowhere else: scripts/wine-in-test-prefix.sh,
+# CTest's emulator, refuses any other prefix or display.
+# Extra arguments go to ctest. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,6 +13,8 @@ bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
 cmake --build --preset mingw-i686
+# The tests check the package; they never build anything themselves.
+cmake --build --preset mingw-i686 --target package
 
 source scripts/wine-env.sh
 trap stop_test_env EXIT

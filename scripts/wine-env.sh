@@ -1,11 +1,17 @@
 # Sourced by the test and run scripts. A private Wine prefix and X display for
 # one run, so that tests never touch the user's own prefix or screen.
-#   start_test_wine   - throwaway WINEPREFIX (64-bit), one wineserver kept alive
-#   start_xvfb        - a private virtual display, exported as DISPLAY
+#   start_xvfb        - a private virtual display, exported as DISPLAY and
+#                       SKIRMISH_TEST_DISPLAY; fails if Xvfb does not come up
+#   start_test_wine   - throwaway WINEPREFIX (64-bit), one wineserver kept alive;
+#                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
+#                       which scripts/wine-in-test-prefix.sh requires
 #   stop_test_env     - ends both and removes the prefix (also run on exit)
 
 _skirmish_xvfb_pid=""
+_skirmish_xvfb_log=""
 _skirmish_prefix=""
+# How long Xvfb may take to report its display number.
+SKIRMISH_XVFB_WAIT_S=${SKIRMISH_XVFB_WAIT_S:-20}
 
 # Registry settings every test run needs:
 #  - Managed=N: without a window manager, Wine's managed windows draw no caption
@@ -29,14 +35,30 @@ REG
 }
 
 start_test_wine() {
+    if [[ -z ${SKIRMISH_TEST_DISPLAY:-} || ${DISPLAY:-} != "$SKIRMISH_TEST_DISPLAY" ]]; then
+        echo "wine-env: start_xvfb first: the prefix's desktop binds to the display it starts on" >&2
+        return 1
+    fi
     _skirmish_prefix=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-wine.XXXXXX")
+    # The mark that lets the tests' Wine run here, and nowhere else.
+    printf 'prefix=%s\ndisplay=%s\n' "$_skirmish_prefix" "$DISPLAY" \
+        >"$_skirmish_prefix/.skirmish-test-prefix"
     export WINEPREFIX="$_skirmish_prefix"
+    export SKIRMISH_TEST_PREFIX="$_skirmish_prefix"
     export WINEARCH=win64
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     echo "wine-env: initialising a throwaway prefix in $WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wineboot -i </dev/null >/dev/null 2>&1
+    # Wine draws the caption buttons with Marlett; without it the close box
+    # is the letter "r". Only ever in this throwaway prefix.
+    local marlett=/usr/share/wine/fonts/marlett.ttf
+    if [[ -f $marlett ]]; then
+        cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+    else
+        echo "wine-env: $marlett is missing (package fonts-wine): caption buttons will be letters" >&2
+    fi
     # A fresh prefix starts its RPC service only after one server restart;
     # until then every virtual desktop waits 10 s for it.
     wineserver -k >/dev/null 2>&1 || true
@@ -51,16 +73,49 @@ start_test_wine() {
 }
 
 start_xvfb() {
-    local fifo
+    # Xvfb writes its display number to fd 3 once it is ready. The FIFO is
+    # opened read-write, so opening it never waits for Xvfb; reading waits in
+    # short steps, checking that Xvfb is still alive, up to a limit.
+    local fifo fd display="" waited=0
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-    _skirmish_xvfb_pid=$!
-    local display
-    read -r display <"$fifo"
+    exec {fd}<>"$fifo"
     rm -f "$fifo"
+    _skirmish_xvfb_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>&"$fd" </dev/null >"$_skirmish_xvfb_log" 2>&1 &
+    _skirmish_xvfb_pid=$!
+    until read -r -t 0.5 -u "$fd" display; do
+        if ! kill -0 "$_skirmish_xvfb_pid" 2>/dev/null; then
+            exec {fd}<&-
+            echo "wine-env: Xvfb ended before it reported a display:" >&2
+            sed 's/^/    /' "$_skirmish_xvfb_log" >&2
+            _skirmish_stop_xvfb
+            return 1
+        fi
+        waited=$((waited + 1))
+        if ((waited >= SKIRMISH_XVFB_WAIT_S * 2)); then
+            exec {fd}<&-
+            echo "wine-env: Xvfb reported no display within $SKIRMISH_XVFB_WAIT_S s; stopped it" >&2
+            _skirmish_stop_xvfb
+            return 1
+        fi
+    done
+    exec {fd}<&-
     export DISPLAY=":$display"
+    export SKIRMISH_TEST_DISPLAY="$DISPLAY"
     echo "wine-env: private display $DISPLAY"
+}
+
+_skirmish_stop_xvfb() {
+    if [[ -n "$_skirmish_xvfb_pid" ]]; then
+        kill "$_skirmish_xvfb_pid" 2>/dev/null || true
+        wait "$_skirmish_xvfb_pid" 2>/dev/null || true
+        _skirmish_xvfb_pid=""
+    fi
+    if [[ -n "$_skirmish_xvfb_log" ]]; then
+        rm -f "$_skirmish_xvfb_log"
+        _skirmish_xvfb_log=""
+    fi
 }
 
 stop_test_env() {
@@ -69,10 +124,8 @@ stop_test_env() {
         WINEPREFIX="$_skirmish_prefix" wineserver -w >/dev/null 2>&1 || true
         rm -rf "$_skirmish_prefix"
         _skirmish_prefix=""
+        unset SKIRMISH_TEST_PREFIX
     fi
-    if [[ -n "$_skirmish_xvfb_pid" ]]; then
-        kill "$_skirmish_xvfb_pid" 2>/dev/null || true
-        wait "$_skirmish_xvfb_pid" 2>/dev/null || true
-        _skirmish_xvfb_pid=""
-    fi
+    _skirmish_stop_xvfb
+    unset SKIRMISH_TEST_DISPLAY
 }

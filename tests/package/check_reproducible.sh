@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the release a second time, from a copy of the sources in another
+# folder with the tests left out, the way a user who checks a release would:
+#   cmake --preset <preset>; cmake --build --preset <preset> --target package
+# and compares Skirmish.exe and the ZIP byte for byte with the build under test.
+#   check_reproducible.sh <source dir> <build dir> <build type> <version>
+set -euo pipefail
+source_dir=$1 build_dir=$2 build_type=$3 version=$4
+case $build_type in
+Release) preset=mingw-i686 ;;
+Debug) preset=mingw-i686-debug ;;
+*) echo "no preset builds a $build_type release"; exit 1 ;;
+esac
+zip_name="package/ZelvorantSkirmishInstaller-$version-win32.zip"
+for file in "$build_dir/Skirmish.exe" "$build_dir/$zip_name"; do
+    [[ -f $file ]] || { echo "missing $file: build the package first (scripts/test.sh does)"; exit 1; }
+done
+
+# Another folder, with a path of another length than the first.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-rebuild.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+copy="$scratch/another/folder/for/the/same/sources"
+mkdir -p "$copy"
+# The files git would commit: tracked ones and new ones not ignored, as they
+# are in the working tree (a clean clone has no others).
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 -r cp --parents -t "$copy") ||
+        { echo "could not copy the sources"; exit 1; }
+else
+    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+fi
+
+echo "rebuilding in $copy"
+(
+    cd "$copy"
+    cmake --preset "$preset" -DSKIRMISH_BUILD_TESTS=OFF -DSKIRMISH_BUILD_BENCHMARK=OFF >/dev/null
+    cmake --build --preset "$preset" --target package >/dev/null
+) || { echo "the second build failed"; exit 1; }
+
+status=0
+for file in Skirmish.exe "$zip_name"; do
+    first="$build_dir/$file" second="$copy/build/$preset/$file"
+    if cmp -s "$first" "$second"; then
+        echo "same bytes: $file  $(sha256sum <"$first" | cut -d' ' -f1)"
+    else
+        status=1
+        echo "DIFFERENT: $file (offset, then the bytes in octal: first build, second build)"
+        cmp -l "$first" "$second" | head -20 || true
+    fi
+done
+exit $status
