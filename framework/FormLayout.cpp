@@ -1,0 +1,135 @@
+#include "framework/FormLayout.h"
+
+#include <algorithm>
+
+namespace framework {
+
+namespace {
+
+struct NamedColour {
+    const char* name;
+    LayoutColour colour;
+};
+
+constexpr NamedColour kColours[] = {
+    {"clWindowText", {COLOR_WINDOWTEXT, 0}},
+    {"clWindow", {COLOR_WINDOW, 0}},
+    {"clWindowFrame", {COLOR_WINDOWFRAME, 0}},
+    {"clBtnFace", {COLOR_BTNFACE, 0}},
+    {"clBtnText", {COLOR_BTNTEXT, 0}},
+    {"clBtnShadow", {COLOR_BTNSHADOW, 0}},
+    {"clBtnHighlight", {COLOR_BTNHIGHLIGHT, 0}},
+    {"clHighlight", {COLOR_HIGHLIGHT, 0}},
+    {"clHighlightText", {COLOR_HIGHLIGHTTEXT, 0}},
+    {"clGrayText", {COLOR_GRAYTEXT, 0}},
+    {"clBlack", {-1, RGB(0, 0, 0)}},
+    {"clWhite", {-1, RGB(255, 255, 255)}},
+    {"clRed", {-1, RGB(255, 0, 0)}},
+    {"clLime", {-1, RGB(0, 255, 0)}},
+    {"clBlue", {-1, RGB(0, 0, 255)}},
+};
+
+// Values this form class has no other choice for: stored, they must say so.
+void ExpectValue(const LayoutProperty& property, const std::string& only) {
+    if (property.value != only)
+        LayoutValueError(property, "not supported: the form knows only " + only);
+}
+
+void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
+    const std::string& name = property.name;
+    if (name == "Caption")
+        form.caption = LayoutString(property);
+    else if (name == "Left")
+        form.left = LayoutPosition(property);
+    else if (name == "Top")
+        form.top = LayoutPosition(property);
+    else if (name == "ClientWidth")
+        form.clientWidth = LayoutSize(property, 1);
+    else if (name == "ClientHeight")
+        form.clientHeight = LayoutSize(property, 1);
+    else if (name == "Font.Height")
+        form.fontHeight = LayoutInt(property, -kMaxTextPixels, kMaxTextPixels);
+    else if (name == "Font.Name") {
+        form.fontName = LayoutString(property);
+        if (form.fontName.empty() || form.fontName.size() >= LF_FACESIZE)
+            LayoutValueError(property, "not a font name of 1 to " +
+                                           std::to_string(LF_FACESIZE - 1) + " characters");
+    } else if (name == "Font.Color")
+        form.fontColour = LayoutColourValue(property);
+    else if (name == "PixelsPerInch")
+        form.pixelsPerInch = LayoutInt(property, kMinPixelsPerInch, kMaxPixelsPerInch);
+    else if (name == "TextHeight")
+        form.textHeight = LayoutInt(property, 1, kMaxTextPixels);
+    else if (name == "Scaled")
+        form.scaled = LayoutBool(property);
+    else if (name == "Position") {
+        const std::string position = LayoutIdentifier(property);
+        if (position != "poScreenCenter" && position != "poDesigned")
+            LayoutValueError(property, "not supported: the form knows poScreenCenter and poDesigned");
+        form.centerOnScreen = position == "poScreenCenter";
+    } else if (name == "Icon") {
+        form.icon = LayoutString(property);
+        if (form.icon.empty())
+            LayoutValueError(property, "not a resource name");
+    } else if (name == "BorderStyle")
+        ExpectValue(property, "bsSingle");
+    else if (name == "BorderIcons")
+        ExpectValue(property, "[biSystemMenu]");
+    else if (name == "Color")
+        ExpectValue(property, "clBtnFace");
+    else if (name == "Font.Charset")
+        ExpectValue(property, "DEFAULT_CHARSET");
+    else if (name == "Font.Style")
+        ExpectValue(property, "[]");
+    else
+        LayoutError(property.line, "the form has no property " + name);
+}
+
+} // namespace
+
+LayoutColour LayoutColourValue(const LayoutProperty& property) {
+    const std::string name = LayoutIdentifier(property);
+    for (const NamedColour& entry : kColours)
+        if (name == entry.name)
+            return entry.colour;
+    LayoutValueError(property, "not a colour this framework knows");
+}
+
+FormProperties ReadFormProperties(const LayoutObject& form, const std::string& className,
+                                  const std::vector<DeclaredComponent>& components) {
+    if (form.className != className)
+        LayoutError(form.line, "the form is of class " + form.className + ", not " + className);
+    FormProperties result;
+    result.name = form.name;
+    for (const LayoutProperty& property : form.properties)
+        ReadFormProperty(result, property);
+    if (!form.Find("ClientWidth"))
+        LayoutError(form.line, "the form " + form.name + " has no ClientWidth");
+    if (!form.Find("ClientHeight"))
+        LayoutError(form.line, "the form " + form.name + " has no ClientHeight");
+
+    std::vector<bool> seen(components.size(), false);
+    for (const LayoutObject& child : form.children) {
+        const auto declared = std::find_if(components.begin(), components.end(),
+                                           [&](const auto& c) { return c.first == child.name; });
+        if (declared == components.end())
+            LayoutError(child.line, "the form has no component " + child.name);
+        if (declared->second != child.className)
+            LayoutError(child.line, "the component " + child.name + " is a " + declared->second +
+                                        ", not a " + child.className);
+        const size_t index = static_cast<size_t>(declared - components.begin());
+        if (seen[index])
+            LayoutError(child.line, "the component " + child.name + " is given twice");
+        seen[index] = true;
+        if (!child.children.empty())
+            LayoutError(child.children.front().line,
+                        "the component " + child.name + " cannot hold other components");
+    }
+    for (size_t i = 0; i < components.size(); ++i)
+        if (!seen[i])
+            LayoutError(form.line, "the form " + form.name + " has no object for its component " +
+                                       components[i].first);
+    return result;
+}
+
+} // namespace framework
