@@ -154,7 +154,7 @@ LayoutObject ParseLayout(const std::string& stored) {
     if (!open.empty())
         LayoutError(lineNumber, "the object " + open.back().name + " has no end");
     if (!haveRoot)
-        LayoutError(lineNumber, "no object");
+        LayoutError(std::max(lineNumber, 1), "no object");
     return root;
 }
 
