@@ -1,6 +1,7 @@
 #include "framework/FormLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace framework {
 
@@ -93,6 +94,11 @@ LayoutColour LayoutColourValue(const LayoutProperty& property) {
         if (name == entry.name)
             return entry.colour;
     LayoutValueError(property, "not a colour this framework knows");
+}
+
+bool FitsWhenScaled(int value, int multiplier, int divider) {
+    // In 64 bits: the product of two stored values may not fit in 32.
+    return std::llabs(static_cast<long long>(value) * multiplier / divider) <= kMaxCoordinate;
 }
 
 FormProperties ReadFormProperties(const LayoutObject& form, const std::string& className,

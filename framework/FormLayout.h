@@ -42,6 +42,10 @@ struct FormProperties {
     std::string icon; // empty: none
 };
 
+// Whether a stored position or size, scaled by multiplier / divider (both
+// positive) for the display, is still a window coordinate.
+bool FitsWhenScaled(int value, int multiplier, int divider);
+
 // A component the form class declares: its name and its class.
 using DeclaredComponent = std::pair<std::string, std::string>;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
@@ -128,13 +127,12 @@ void TForm::ScaleToDisplay() {
     WindowDc screen(nullptr);
     SelectedObject font(screen.get(), font_.get());
     SIZE zero{};
-    ::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
+    if (!::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero) || zero.cy <= 0)
+        throw Exception("Cannot measure the text of the font " + fontName_);
     if (zero.cy == textHeight_ || textHeight_ == 0)
         return;
     // Whatever the display, every scaled edge stays a window coordinate.
-    const auto fits = [&](int value) {
-        return std::llabs(static_cast<long long>(value) * zero.cy / textHeight_) <= kMaxCoordinate;
-    };
+    const auto fits = [&](int value) { return FitsWhenScaled(value, zero.cy, textHeight_); };
     bool allFit = fits(clientWidth_) && fits(clientHeight_);
     for (TControl* control : controls_) {
         const RECT& bounds = control->BoundsRect();

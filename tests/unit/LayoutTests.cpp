@@ -381,4 +381,15 @@ TEST(LayoutValues, ColoursAreSystemColoursOrFixedOnes) {
     EXPECT_EQ(red.fixed, RGB(255, 0, 0));
 }
 
+TEST(LayoutValues, ScalingForTheDisplayKeepsEveryEdgeAWindowCoordinate) {
+    EXPECT_TRUE(FitsWhenScaled(322, 16, 13));     // 120 pixels per inch
+    EXPECT_TRUE(FitsWhenScaled(-32767, 13, 13));
+    EXPECT_TRUE(FitsWhenScaled(26000, 16, 13));   // 32000
+    EXPECT_FALSE(FitsWhenScaled(27000, 16, 13));  // 33230
+    EXPECT_FALSE(FitsWhenScaled(-27000, 16, 13));
+    // A product beyond 32 bits, as a huge font over a tiny text height makes.
+    EXPECT_FALSE(FitsWhenScaled(32767, 1000000, 1));
+    EXPECT_TRUE(FitsWhenScaled(32767, 1, 1000));
+}
+
 } // namespace
