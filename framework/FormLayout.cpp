@@ -31,9 +31,9 @@ constexpr NamedColour kColours[] = {
 };
 
 // Values this form class has no other choice for: stored, they must say so.
-void ExpectValue(const LayoutProperty& property, const std::string& only) {
+void ExpectValue(const LayoutProperty& property, const char* only) {
     if (property.value != only)
-        LayoutValueError(property, "not supported: the form knows only " + only);
+        LayoutValueError(property, "not supported: the form knows only %s", only);
 }
 
 void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
@@ -53,8 +53,7 @@ void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
     else if (name == "Font.Name") {
         form.fontName = LayoutString(property);
         if (form.fontName.empty() || form.fontName.size() >= LF_FACESIZE)
-            LayoutValueError(property, "not a font name of 1 to " +
-                                           std::to_string(LF_FACESIZE - 1) + " characters");
+            LayoutValueError(property, "not a font name of 1 to %d characters", LF_FACESIZE - 1);
     } else if (name == "Font.Color")
         form.fontColour = LayoutColourValue(property);
     else if (name == "PixelsPerInch")
@@ -83,7 +82,7 @@ void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
     else if (name == "Font.Style")
         ExpectValue(property, "[]");
     else
-        LayoutError(property.line, "the form has no property " + name);
+        LayoutError(property.line, "the form has no property %s", name.c_str());
 }
 
 } // namespace
@@ -104,37 +103,38 @@ bool FitsWhenScaled(int value, int multiplier, int divider) {
 FormProperties ReadFormProperties(const LayoutObject& form, const std::string& className,
                                   const std::vector<DeclaredComponent>& components) {
     if (form.className != className)
-        LayoutError(form.line, "the form is of class " + form.className + ", not " + className);
+        LayoutError(form.line, "the form is of class %s, not %s", form.className.c_str(),
+                    className.c_str());
     FormProperties result;
     result.name = form.name;
     for (const LayoutProperty& property : form.properties)
         ReadFormProperty(result, property);
     if (!form.Find("ClientWidth"))
-        LayoutError(form.line, "the form " + form.name + " has no ClientWidth");
+        LayoutError(form.line, "the form %s has no ClientWidth", form.name.c_str());
     if (!form.Find("ClientHeight"))
-        LayoutError(form.line, "the form " + form.name + " has no ClientHeight");
+        LayoutError(form.line, "the form %s has no ClientHeight", form.name.c_str());
 
     std::vector<bool> seen(components.size(), false);
     for (const LayoutObject& child : form.children) {
         const auto declared = std::find_if(components.begin(), components.end(),
                                            [&](const auto& c) { return c.first == child.name; });
         if (declared == components.end())
-            LayoutError(child.line, "the form has no component " + child.name);
+            LayoutError(child.line, "the form has no component %s", child.name.c_str());
         if (declared->second != child.className)
-            LayoutError(child.line, "the component " + child.name + " is a " + declared->second +
-                                        ", not a " + child.className);
+            LayoutError(child.line, "the component %s is a %s, not a %s", child.name.c_str(),
+                        declared->second.c_str(), child.className.c_str());
         const size_t index = static_cast<size_t>(declared - components.begin());
         if (seen[index])
-            LayoutError(child.line, "the component " + child.name + " is given twice");
+            LayoutError(child.line, "the component %s is given twice", child.name.c_str());
         seen[index] = true;
         if (!child.children.empty())
-            LayoutError(child.children.front().line,
-                        "the component " + child.name + " cannot hold other components");
+            LayoutError(child.children.front().line, "the component %s cannot hold other components",
+                        child.name.c_str());
     }
     for (size_t i = 0; i < components.size(); ++i)
         if (!seen[i])
-            LayoutError(form.line, "the form " + form.name + " has no object for its component " +
-                                       components[i].first);
+            LayoutError(form.line, "the form %s has no object for its component %s",
+                        form.name.c_str(), components[i].first.c_str());
     return result;
 }
 

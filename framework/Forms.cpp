@@ -5,6 +5,7 @@
 
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "framework/Format.h"
 #include "framework/Layout.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
@@ -40,15 +41,15 @@ UniqueIcon LoadIconImage(const std::string& groupName) {
     const WORD id = ChooseIconImage(group, ScreenBitsPerPixel(), groupName);
     const ResourceBytes image = FindResourceBytes(instance, MAKEINTRESOURCEA(id), RT_ICON);
     if (!image)
-        throw Exception("Resource " + groupName + " is damaged: its image " + std::to_string(id) +
-                        " is missing");
+        throw Exception(FormatText("Resource %s is damaged: its image %u is missing",
+                                   groupName.c_str(), unsigned{id}));
     CheckIconImage(image, groupName);
     UniqueIcon icon(::CreateIconFromResourceEx(const_cast<BYTE*>(image.data),
                                                static_cast<DWORD>(image.size), TRUE, 0x00030000,
                                                32, 32, LR_DEFAULTCOLOR));
     if (!icon)
-        throw Exception("Resource " + groupName + " is damaged: its image " + std::to_string(id) +
-                        " is not an icon");
+        throw Exception(FormatText("Resource %s is damaged: its image %u is not an icon",
+                                   groupName.c_str(), unsigned{id}));
     return icon;
 }
 
@@ -96,7 +97,8 @@ void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const Event
         control->SetParentForm(this);
         for (const LayoutProperty& property : child.properties)
             if (!control->ReadProperty(property, events))
-                LayoutError(property.line, child.name + " has no property " + property.name);
+                LayoutError(property.line, "%s has no property %s", child.name.c_str(),
+                            property.name.c_str());
         controls_.push_back(control);
     }
     // Before any window exists, so that a damaged icon stops the start-up
@@ -140,8 +142,9 @@ void TForm::ScaleToDisplay() {
                  fits(bounds.bottom);
     }
     if (!allFit)
-        throw Exception("The stored layout of " + className_ + " is too large for a display of " +
-                        std::to_string(ppi) + " pixels per inch");
+        throw Exception(FormatText("The stored layout of %s is too large for a display of %d "
+                                   "pixels per inch",
+                                   className_.c_str(), ppi));
     for (TControl* control : controls_)
         control->ScaleBy(zero.cy, textHeight_);
     clientWidth_ = ::MulDiv(clientWidth_, zero.cy, textHeight_);

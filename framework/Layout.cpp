@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "framework/Exceptions.h"
+#include "framework/Format.h"
 #include "framework/Resources.h"
 
 namespace framework {
@@ -55,13 +56,22 @@ bool SplitObjectLine(const std::string& line, std::string& name, std::string& cl
 
 } // namespace
 
-void LayoutError(int line, const std::string& why) {
-    throw Exception("Invalid stored layout at line " + std::to_string(line) + ": " + why);
+void LayoutError(int line, const char* why, ...) {
+    va_list arguments;
+    va_start(arguments, why);
+    std::string text = FormatText("Invalid stored layout at line %d: ", line);
+    text += FormatTextV(why, arguments);
+    va_end(arguments);
+    throw Exception(text);
 }
 
-void LayoutValueError(const LayoutProperty& property, const std::string& problem) {
-    LayoutError(property.line, property.name + " = " + LayoutExcerpt(property.value) + " is " +
-                                   problem);
+void LayoutValueError(const LayoutProperty& property, const char* problem, ...) {
+    va_list arguments;
+    va_start(arguments, problem);
+    const std::string text = FormatTextV(problem, arguments);
+    va_end(arguments);
+    LayoutError(property.line, "%s = %s is %s", property.name.c_str(),
+                LayoutExcerpt(property.value).c_str(), text.c_str());
 }
 
 std::string LayoutExcerpt(const std::string& value) {
@@ -101,8 +111,7 @@ LayoutObject ParseLayout(const std::string& stored) {
         ++lineNumber;
         for (char c : line)
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-                LayoutError(lineNumber, "a control character (code " +
-                                            std::to_string(static_cast<int>(c)) + ")");
+                LayoutError(lineNumber, "a control character (code %d)", static_cast<int>(c));
         if (line.empty() || line[0] == ';')
             continue;
         if (haveRoot && open.empty())
@@ -113,8 +122,7 @@ LayoutObject ParseLayout(const std::string& stored) {
                 LayoutError(lineNumber, "expected 'object Name: Class'");
             // Bounded here, so no later recursion over the tree goes deeper.
             if (open.size() >= static_cast<size_t>(kMaxLayoutNesting))
-                LayoutError(lineNumber, "objects nested more than " +
-                                            std::to_string(kMaxLayoutNesting) + " deep");
+                LayoutError(lineNumber, "objects nested more than %d deep", kMaxLayoutNesting);
             object.line = lineNumber;
             open.push_back(std::move(object));
             continue;
@@ -142,17 +150,17 @@ LayoutObject ParseLayout(const std::string& stored) {
         if (property.name.empty())
             LayoutError(lineNumber, "a property without a name");
         if (!IsPropertyName(property.name))
-            LayoutError(lineNumber, "the property name " + LayoutExcerpt(property.name) +
-                                        " is not a name");
+            LayoutError(lineNumber, "the property name %s is not a name",
+                        LayoutExcerpt(property.name).c_str());
         if (property.value.empty())
-            LayoutError(lineNumber, "the property " + property.name + " has no value");
+            LayoutError(lineNumber, "the property %s has no value", property.name.c_str());
         if (open.back().Find(property.name))
-            LayoutError(lineNumber, "the property " + property.name + " of " + open.back().name +
-                                        " is given twice");
+            LayoutError(lineNumber, "the property %s of %s is given twice", property.name.c_str(),
+                        open.back().name.c_str());
         open.back().properties.push_back(std::move(property));
     }
     if (!open.empty())
-        LayoutError(lineNumber, "the object " + open.back().name + " has no end");
+        LayoutError(lineNumber, "the object %s has no end", open.back().name.c_str());
     if (!haveRoot)
         LayoutError(std::max(lineNumber, 1), "no object");
     return root;
@@ -181,8 +189,7 @@ int LayoutInt(const LayoutProperty& property, int minimum, int maximum) {
     }
     const long long value = text[0] == '-' ? -magnitude : magnitude;
     if (value < minimum || value > maximum)
-        LayoutValueError(property, "out of range: it must be from " + std::to_string(minimum) + " to " +
-                               std::to_string(maximum));
+        LayoutValueError(property, "out of range: it must be from %d to %d", minimum, maximum);
     return static_cast<int>(value);
 }
 

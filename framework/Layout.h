@@ -45,10 +45,13 @@ constexpr int kMaxLayoutNesting = 16;
 // before and after scaling.
 constexpr int kMaxCoordinate = 32767;
 
-// Raises Exception "Invalid stored layout at line <line>: <why>".
-[[noreturn]] void LayoutError(int line, const std::string& why);
-// Raises Exception "... at line <line>: <name> = <value> is <problem>".
-[[noreturn]] void LayoutValueError(const LayoutProperty& property, const std::string& problem);
+// Raise Exception "Invalid stored layout at line <line>: <why>", and
+// "... at line <line>: <name> = <value> is <problem>"; the texts are
+// FormatText patterns.
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void LayoutError(int line,
+                                                                        const char* why, ...);
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void
+LayoutValueError(const LayoutProperty& property, const char* problem, ...);
 // A value as it may appear in an error text: cut short when long.
 std::string LayoutExcerpt(const std::string& value);
 
