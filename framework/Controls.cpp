@@ -1,10 +1,11 @@
 #include "framework/Controls.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "framework/Accelerator.h"
 #include "framework/Exceptions.h"
 #include "framework/Forms.h"
+#include "framework/Layout.h"
 #include "framework/Text.h"
 
 namespace framework {
@@ -22,16 +23,16 @@ void TControl::ScaleBy(int multiplier, int divider) {
                    ::MulDiv(bounds_.bottom, multiplier, divider)};
 }
 
-bool TControl::ReadProperty(const std::string& name, const std::string& value,
-                            const EventTable&) {
+bool TControl::ReadProperty(const LayoutProperty& property, const EventTable&) {
+    const std::string& name = property.name;
     if (name == "Left")
-        SetBounds(LayoutInt(value), Top(), Width(), Height());
+        SetBounds(LayoutPosition(property), Top(), Width(), Height());
     else if (name == "Top")
-        SetBounds(Left(), LayoutInt(value), Width(), Height());
+        SetBounds(Left(), LayoutPosition(property), Width(), Height());
     else if (name == "Width")
-        SetBounds(Left(), Top(), LayoutInt(value), Height());
+        SetBounds(Left(), Top(), LayoutSize(property), Height());
     else if (name == "Height")
-        SetBounds(Left(), Top(), Width(), LayoutInt(value));
+        SetBounds(Left(), Top(), Width(), LayoutSize(property));
     else
         return false;
     return true;
@@ -39,41 +40,37 @@ bool TControl::ReadProperty(const std::string& name, const std::string& value,
 
 // ---- TImage
 
-bool TImage::ReadProperty(const std::string& name, const std::string& value,
-                          const EventTable& events) {
-    if (name == "Picture") {
-        // The picture is a bitmap resource of the executable, decoded once here.
-        const std::wstring resource = WideFromAnsi(LayoutString(value));
-        picture_.reset(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                                         resource.c_str(), IMAGE_BITMAP, 0, 0,
-                                                         LR_CREATEDIBSECTION)));
-        if (!picture_)
-            throw EResNotFound(FormatMessageText("Resource %s not found", LayoutString(value)));
-        BITMAP info{};
-        ::GetObjectW(picture_.get(), sizeof info, &info);
-        pictureSize_ = SIZE{info.bmWidth, info.bmHeight};
+bool TImage::ReadProperty(const LayoutProperty& property, const EventTable& events) {
+    if (property.name == "Picture") {
+        const std::string name = LayoutString(property);
+        const ResourceBytes resource =
+            FindResourceBytes(::GetModuleHandleW(nullptr), name.c_str(), RT_BITMAP);
+        if (!resource)
+            throw EResNotFound(FormatMessageText("Resource %s not found", name));
+        picture_ = ReadBitmapResource(resource, name);
         return true;
     }
-    if (name == "Stretch") {
-        stretch_ = LayoutBool(value);
+    if (property.name == "Stretch") {
+        stretch_ = LayoutBool(property);
         return true;
     }
-    return TGraphicControl::ReadProperty(name, value, events);
+    return TGraphicControl::ReadProperty(property, events);
 }
 
 void TImage::Paint(HDC hdc) const {
-    if (!picture_)
+    if (!picture_.info)
         return;
-    UniqueMemoryDc source(::CreateCompatibleDC(hdc));
-    SelectedObject bitmap(source.get(), picture_.get());
-    const int width = stretch_ ? Width() : pictureSize_.cx;
-    const int height = stretch_ ? Height() : pictureSize_.cy;
+    const int width = stretch_ ? Width() : picture_.width;
+    const int height = stretch_ ? Height() : picture_.height;
+    const auto draw = [&] {
+        ::StretchDIBits(hdc, Left(), Top(), width, height, 0, 0, picture_.width, picture_.height,
+                        picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
+    };
 
     if (::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) > 8) {
         // Plain row and column dropping: fast, and faithful enough at this depth.
         ::SetStretchBltMode(hdc, COLORONCOLOR);
-        ::StretchBlt(hdc, Left(), Top(), width, height, source.get(), 0, 0, pictureSize_.cx,
-                     pictureSize_.cy, SRCCOPY);
+        draw();
         return;
     }
     if (!halftone_)
@@ -82,8 +79,7 @@ void TImage::Paint(HDC hdc) const {
     ::RealizePalette(hdc);
     ::SetStretchBltMode(hdc, HALFTONE);
     ::SetBrushOrgEx(hdc, 0, 0, nullptr); // required after choosing HALFTONE
-    ::StretchBlt(hdc, Left(), Top(), width, height, source.get(), 0, 0, pictureSize_.cx,
-                 pictureSize_.cy, SRCCOPY);
+    draw();
     ::SelectPalette(hdc, previous, FALSE);
 }
 
@@ -105,13 +101,12 @@ void TBevel::Paint(HDC hdc) const {
 
 // ---- TWinControl
 
-bool TWinControl::ReadProperty(const std::string& name, const std::string& value,
-                               const EventTable& events) {
-    if (name == "TabOrder") {
-        tabOrder_ = LayoutInt(value);
+bool TWinControl::ReadProperty(const LayoutProperty& property, const EventTable& events) {
+    if (property.name == "TabOrder") {
+        tabOrder_ = LayoutInt(property, 0, kMaxCoordinate);
         return true;
     }
-    return TControl::ReadProperty(name, value, events);
+    return TControl::ReadProperty(property, events);
 }
 
 // ---- TBitBtn
@@ -143,21 +138,21 @@ LRESULT TBitBtn::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::CallWindowProcW(g_buttonProcedure, hwnd_, message, wParam, lParam);
 }
 
-bool TBitBtn::ReadProperty(const std::string& name, const std::string& value,
-                           const EventTable& events) {
-    if (name == "Caption") {
-        caption_ = LayoutString(value);
+bool TBitBtn::ReadProperty(const LayoutProperty& property, const EventTable& events) {
+    if (property.name == "Caption") {
+        caption_ = LayoutString(property);
         return true;
     }
-    if (name == "OnClick") {
+    if (property.name == "OnClick") {
+        const std::string name = LayoutIdentifier(property);
         auto handler = std::find_if(events.begin(), events.end(),
-                                    [&](const auto& entry) { return entry.first == value; });
+                                    [&](const auto& entry) { return entry.first == name; });
         if (handler == events.end())
-            throw Exception("Invalid stored layout: no handler " + value);
+            LayoutValueError(property, "not a handler of the form");
         OnClick = handler->second;
         return true;
     }
-    return TWinControl::ReadProperty(name, value, events);
+    return TWinControl::ReadProperty(property, events);
 }
 
 void TBitBtn::CreateHandle(HWND parent, HFONT font) {
@@ -173,16 +168,7 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
-char TBitBtn::Accelerator() const {
-    for (size_t i = 0; i + 1 < caption_.size(); ++i) {
-        if (caption_[i] != '&')
-            continue;
-        if (caption_[i + 1] != '&')
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(caption_[i + 1])));
-        ++i; // "&&" is a plain ampersand
-    }
-    return 0;
-}
+char TBitBtn::Accelerator() const { return AcceleratorOf(caption_); }
 
 void TBitBtn::Click() {
     if (OnClick)
@@ -240,7 +226,8 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
     }
     RECT textRect{x, y, x + extent.right, y + extent.bottom};
     ::SetBkMode(hdc, TRANSPARENT);
-    ::SetTextColor(hdc, ::GetSysColor(COLOR_BTNTEXT));
+    // The form's font, in the form font's colour.
+    ::SetTextColor(hdc, ParentForm() ? ParentForm()->FontColor() : ::GetSysColor(COLOR_WINDOWTEXT));
     ::DrawTextW(hdc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_NOCLIP);
 
     if (focused) {

@@ -7,7 +7,7 @@
 #include <vector>
 #include <string>
 
-#include "framework/Layout.h"
+#include "framework/Resources.h"
 #include "framework/UniqueHandle.h"
 #include "framework/Window.h"
 
@@ -17,6 +17,7 @@ class TForm;
 class TGraphicControl;
 class TWinControl;
 class TBitBtn;
+struct LayoutProperty;
 
 class TObject {
   public:
@@ -51,8 +52,7 @@ class TControl : public TComponent {
     // The class name a stored layout uses for this control.
     virtual const char* ClassName() const = 0;
     // Takes one stored property; false when the control has none of that name.
-    virtual bool ReadProperty(const std::string& name, const std::string& value,
-                              const EventTable& events);
+    virtual bool ReadProperty(const LayoutProperty& property, const EventTable& events);
 
     // The kinds of control a form treats differently (built without RTTI).
     virtual TGraphicControl* AsGraphicControl() { return nullptr; }
@@ -77,14 +77,13 @@ class TGraphicControl : public TControl {
 class TImage : public TGraphicControl {
   public:
     const char* ClassName() const override { return "TImage"; }
-    bool ReadProperty(const std::string& name, const std::string& value,
-                      const EventTable& events) override;
+    bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     void Paint(HDC hdc) const override;
-    HBITMAP Picture() const { return picture_.get(); }
 
   private:
-    UniqueBitmap picture_;
-    SIZE pictureSize_{};
+    // Drawn straight from the executable's bitmap resource, checked once when
+    // the layout names it: no decoded copy is kept.
+    BitmapView picture_;
     bool stretch_ = false;
     mutable UniquePalette halftone_; // made on the first paint at 8 bits per pixel or fewer
 };
@@ -101,8 +100,7 @@ class TWinControl : public TControl, public WindowObject {
   public:
     TWinControl* AsWinControl() override { return this; }
     int TabOrder() const { return tabOrder_; }
-    bool ReadProperty(const std::string& name, const std::string& value,
-                      const EventTable& events) override;
+    bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     virtual void CreateHandle(HWND parent, HFONT font) = 0;
 
   private:
@@ -116,8 +114,7 @@ class TBitBtn : public TWinControl {
   public:
     const char* ClassName() const override { return "TBitBtn"; }
     TBitBtn* AsButton() override { return this; }
-    bool ReadProperty(const std::string& name, const std::string& value,
-                      const EventTable& events) override;
+    bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     void CreateHandle(HWND parent, HFONT font) override;
 
     const std::string& Caption() const { return caption_; }

@@ -5,6 +5,9 @@
 
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "framework/Format.h"
+#include "framework/Layout.h"
+#include "framework/Resources.h"
 #include "framework/Text.h"
 
 namespace framework {
@@ -28,38 +31,26 @@ int ScreenBitsPerPixel() {
 
 bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
-// Picks one image of an icon group by its colour depth, as LoadImage would
-// pick by size: the display's depth decides which image a caption shows.
-HICON LoadIconImage(const std::string& groupName, int wantedBits) {
+// The form's own icon, as a caption shows it on this display: one image of
+// the group, picked by colour depth.
+UniqueIcon LoadIconImage(const std::string& groupName) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    HRSRC group = ::FindResourceA(instance, groupName.c_str(), MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+    const ResourceBytes group = FindResourceBytes(instance, groupName.c_str(), RT_GROUP_ICON);
     if (!group)
-        return nullptr;
-    const BYTE* directory = static_cast<const BYTE*>(::LockResource(::LoadResource(instance, group)));
-    if (!directory)
-        return nullptr;
-    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
-    // The deepest image that is not deeper than wanted, else the shallowest.
-    WORD chosen = 0;
-    int chosenBits = -1;
-    for (WORD i = 0; i < count; ++i) {
-        const BYTE* entry = directory + 6 + i * 14; // GRPICONDIRENTRY
-        const int bits = *reinterpret_cast<const WORD*>(entry + 6);
-        const WORD id = *reinterpret_cast<const WORD*>(entry + 12);
-        const bool fits = bits <= wantedBits, chosenFits = chosenBits >= 0 && chosenBits <= wantedBits;
-        const bool better = chosenBits < 0 || (fits && (!chosenFits || bits > chosenBits)) ||
-                            (!fits && !chosenFits && bits < chosenBits);
-        if (better) {
-            chosen = id;
-            chosenBits = bits;
-        }
-    }
-    HRSRC image = ::FindResourceA(instance, MAKEINTRESOURCEA(chosen), MAKEINTRESOURCEA(3)); // RT_ICON
+        throw EResNotFound(FormatMessageText("Resource %s not found", groupName));
+    const WORD id = ChooseIconImage(group, ScreenBitsPerPixel(), groupName);
+    const ResourceBytes image = FindResourceBytes(instance, MAKEINTRESOURCEA(id), RT_ICON);
     if (!image)
-        return nullptr;
-    auto* bits = static_cast<BYTE*>(::LockResource(::LoadResource(instance, image)));
-    return ::CreateIconFromResourceEx(bits, ::SizeofResource(instance, image), TRUE, 0x00030000, 32,
-                                      32, LR_DEFAULTCOLOR);
+        throw Exception(FormatText("Resource %s is damaged: its image %u is missing",
+                                   groupName.c_str(), unsigned{id}));
+    CheckIconImage(image, groupName);
+    UniqueIcon icon(::CreateIconFromResourceEx(const_cast<BYTE*>(image.data),
+                                               static_cast<DWORD>(image.size), TRUE, 0x00030000,
+                                               32, 32, LR_DEFAULTCOLOR));
+    if (!icon)
+        throw Exception(FormatText("Resource %s is damaged: its image %u is not an icon",
+                                   groupName.c_str(), unsigned{id}));
+    return icon;
 }
 
 } // namespace
@@ -80,58 +71,46 @@ TForm::~TForm() {
 
 void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events) {
     const LayoutObject layout = ReadLayoutResource(::GetModuleHandleW(nullptr), className_);
-    if (layout.className != className_)
-        throw Exception("Invalid stored layout: " + layout.className + " is not " + className_);
-    SetName(layout.name);
-    for (const auto& property : layout.properties)
-        ReadFormProperty(property.first, property.second);
+    std::vector<DeclaredComponent> declared;
+    for (TControl* control : controls)
+        declared.emplace_back(control->Name(), control->ClassName());
+    const FormProperties form = ReadFormProperties(layout, className_, declared);
+    SetName(form.name);
+    caption_ = form.caption;
+    left_ = form.left;
+    top_ = form.top;
+    clientWidth_ = form.clientWidth;
+    clientHeight_ = form.clientHeight;
+    fontName_ = form.fontName;
+    fontHeight_ = form.fontHeight;
+    fontColour_ = form.fontColour;
+    pixelsPerInch_ = form.pixelsPerInch;
+    textHeight_ = form.textHeight;
+    scaled_ = form.scaled;
+    centerOnScreen_ = form.centerOnScreen;
+    iconName_ = form.icon;
 
+    // Every child is one of the controls, once: ReadFormProperties saw to that.
     for (const LayoutObject& child : layout.children) {
-        auto found = std::find_if(controls.begin(), controls.end(),
-                                  [&](TControl* c) { return c->Name() == child.name; });
-        if (found == controls.end() || child.className != (*found)->ClassName())
-            throw Exception("Invalid stored layout: unknown component " + child.name);
-        TControl* control = *found;
+        TControl* control = *std::find_if(controls.begin(), controls.end(),
+                                          [&](TControl* c) { return c->Name() == child.name; });
         control->SetParentForm(this);
-        for (const auto& property : child.properties)
-            if (!control->ReadProperty(property.first, property.second, events))
-                throw Exception("Invalid stored layout: " + child.name + " has no property " +
-                                property.first);
+        for (const LayoutProperty& property : child.properties)
+            if (!control->ReadProperty(property, events))
+                LayoutError(property.line, "%s has no property %s", child.name.c_str(),
+                            property.name.c_str());
         controls_.push_back(control);
     }
+    // Before any window exists, so that a damaged icon stops the start-up
+    // like any other damage to the layout.
+    if (!iconName_.empty())
+        icon_ = LoadIconImage(iconName_);
     ScaleToDisplay();
 }
 
-void TForm::ReadFormProperty(const std::string& name, const std::string& value) {
-    if (name == "Caption")
-        caption_ = LayoutString(value);
-    else if (name == "Left")
-        left_ = LayoutInt(value);
-    else if (name == "Top")
-        top_ = LayoutInt(value);
-    else if (name == "ClientWidth")
-        clientWidth_ = LayoutInt(value);
-    else if (name == "ClientHeight")
-        clientHeight_ = LayoutInt(value);
-    else if (name == "Font.Height")
-        fontHeight_ = LayoutInt(value);
-    else if (name == "Font.Name")
-        fontName_ = LayoutString(value);
-    else if (name == "PixelsPerInch")
-        pixelsPerInch_ = LayoutInt(value);
-    else if (name == "TextHeight")
-        textHeight_ = LayoutInt(value);
-    else if (name == "Scaled")
-        scaled_ = LayoutBool(value);
-    else if (name == "Position")
-        centerOnScreen_ = value == "poScreenCenter";
-    else if (name == "Icon")
-        iconName_ = LayoutString(value);
-    else if (name == "BorderStyle" || name == "BorderIcons" || name == "Color" ||
-             name == "Font.Charset" || name == "Font.Color" || name == "Font.Style")
-        ; // this form class knows only bsSingle, [biSystemMenu], clBtnFace and plain text
-    else
-        throw Exception("Invalid stored layout: the form has no property " + name);
+COLORREF TForm::FontColor() const {
+    return fontColour_.systemIndex >= 0 ? ::GetSysColor(fontColour_.systemIndex)
+                                        : fontColour_.fixed;
 }
 
 void TForm::ScaleToDisplay() {
@@ -150,9 +129,22 @@ void TForm::ScaleToDisplay() {
     WindowDc screen(nullptr);
     SelectedObject font(screen.get(), font_.get());
     SIZE zero{};
-    ::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
+    if (!::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero) || zero.cy <= 0)
+        throw Exception("Cannot measure the text of the font " + fontName_);
     if (zero.cy == textHeight_ || textHeight_ == 0)
         return;
+    // Whatever the display, every scaled edge stays a window coordinate.
+    const auto fits = [&](int value) { return FitsWhenScaled(value, zero.cy, textHeight_); };
+    bool allFit = fits(clientWidth_) && fits(clientHeight_);
+    for (TControl* control : controls_) {
+        const RECT& bounds = control->BoundsRect();
+        allFit = allFit && fits(bounds.left) && fits(bounds.top) && fits(bounds.right) &&
+                 fits(bounds.bottom);
+    }
+    if (!allFit)
+        throw Exception(FormatText("The stored layout of %s is too large for a display of %d "
+                                   "pixels per inch",
+                                   className_.c_str(), ppi));
     for (TControl* control : controls_)
         control->ScaleBy(zero.cy, textHeight_);
     clientWidth_ = ::MulDiv(clientWidth_, zero.cy, textHeight_);
@@ -192,9 +184,7 @@ void TForm::CreateHandle() {
 }
 
 void TForm::SetIcon() {
-    if (iconName_.empty())
-        return;
-    icon_.reset(LoadIconImage(iconName_, ScreenBitsPerPixel() > 8 ? 8 : 4));
+    // Chosen for the display's depth when the layout was read.
     if (icon_)
         ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Controls.h"
+#include "framework/FormLayout.h"
 #include "framework/UniqueHandle.h"
 #include "framework/Window.h"
 
@@ -29,6 +30,8 @@ class TForm : public TComponent, public WindowObject {
     int ClientHeight() const { return clientHeight_; }
     int FontHeight() const { return fontHeight_; }
     HFONT Font() const { return font_.get(); }
+    // The colour of the form's font, as the system's colours are now.
+    COLORREF FontColor() const;
     const std::vector<TControl*>& Controls() const { return controls_; }
 
     void CreateHandle();
@@ -58,7 +61,6 @@ class TForm : public TComponent, public WindowObject {
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    void ReadFormProperty(const std::string& name, const std::string& value);
     void ScaleToDisplay();
     void Paint();
     void CenterOnScreen();
@@ -76,6 +78,7 @@ class TForm : public TComponent, public WindowObject {
     int clientWidth_ = 0, clientHeight_ = 0;
     int fontHeight_ = 0;
     std::string fontName_;
+    LayoutColour fontColour_;
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool scaled_ = true;

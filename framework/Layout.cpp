@@ -1,10 +1,11 @@
 #include "framework/Layout.h"
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 
 #include "framework/Exceptions.h"
+#include "framework/Format.h"
+#include "framework/Resources.h"
 
 namespace framework {
 
@@ -18,20 +19,84 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-[[noreturn]] void Malformed(int line, const std::string& why) {
-    throw Exception("Invalid stored layout at line " + std::to_string(line) + ": " + why);
+bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool IsIdentifier(const std::string& text) {
+    if (text.empty() || !IsIdentifierStart(text[0]))
+        return false;
+    for (char c : text)
+        if (!IsIdentifierChar(c))
+            return false;
+    return true;
+}
+
+// Font.Height: identifiers joined by dots.
+bool IsPropertyName(const std::string& text) {
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = text.find('.', start);
+        if (!IsIdentifier(text.substr(start, dot == std::string::npos ? dot : dot - start)))
+            return false;
+        if (dot == std::string::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
+// "object Name: Class", nothing more.
+bool SplitObjectLine(const std::string& line, std::string& name, std::string& className) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos)
+        return false;
+    name = Trim(line.substr(7, colon - 7));
+    className = Trim(line.substr(colon + 1));
+    return IsIdentifier(name) && IsIdentifier(className);
 }
 
 } // namespace
 
-const std::string* LayoutObject::Find(const std::string& property) const {
+void LayoutError(int line, const char* why, ...) {
+    va_list arguments;
+    va_start(arguments, why);
+    std::string text = FormatText("Invalid stored layout at line %d: ", line);
+    text += FormatTextV(why, arguments);
+    va_end(arguments);
+    throw Exception(text);
+}
+
+void LayoutValueError(const LayoutProperty& property, const char* problem, ...) {
+    va_list arguments;
+    va_start(arguments, problem);
+    const std::string text = FormatTextV(problem, arguments);
+    va_end(arguments);
+    LayoutError(property.line, "%s = %s is %s", property.name.c_str(),
+                LayoutExcerpt(property.value).c_str(), text.c_str());
+}
+
+std::string LayoutExcerpt(const std::string& value) {
+    constexpr size_t kLongest = 40;
+    return value.size() <= kLongest ? value : value.substr(0, kLongest - 3) + "...";
+}
+
+const LayoutProperty* LayoutObject::Find(const std::string& property) const {
     for (const auto& entry : properties)
-        if (entry.first == property)
-            return &entry.second;
+        if (entry.name == property)
+            return &entry;
     return nullptr;
 }
 
-LayoutObject ParseLayout(const std::string& text) {
+LayoutObject ParseLayout(const std::string& stored) {
+    // Editors and resource tools may pad with NULs; text after a NUL is damage.
+    std::string text = stored;
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos) {
+        if (text.find_first_not_of('\0', nul) != std::string::npos)
+            LayoutError(1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n')),
+                        "a NUL character inside the text");
+        text.resize(nul);
+    }
+
     int lineNumber = 0;
     std::vector<LayoutObject> open; // the objects whose "end" is still to come
     LayoutObject root;
@@ -44,23 +109,27 @@ LayoutObject ParseLayout(const std::string& text) {
         const std::string line = Trim(text.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+                LayoutError(lineNumber, "a control character (code %d)", static_cast<int>(c));
         if (line.empty() || line[0] == ';')
             continue;
+        if (haveRoot && open.empty())
+            LayoutError(lineNumber, "text after the end of the root object");
         if (line.rfind("object ", 0) == 0) {
-            const auto colon = line.find(':');
-            if (colon == std::string::npos)
-                Malformed(lineNumber, "object without a class");
-            if (haveRoot && open.empty())
-                Malformed(lineNumber, "a second root object");
             LayoutObject object;
-            object.name = Trim(line.substr(7, colon - 7));
-            object.className = Trim(line.substr(colon + 1));
+            if (!SplitObjectLine(line, object.name, object.className))
+                LayoutError(lineNumber, "expected 'object Name: Class'");
+            // Bounded here, so no later recursion over the tree goes deeper.
+            if (open.size() >= static_cast<size_t>(kMaxLayoutNesting))
+                LayoutError(lineNumber, "objects nested more than %d deep", kMaxLayoutNesting);
+            object.line = lineNumber;
             open.push_back(std::move(object));
             continue;
         }
         if (line == "end") {
             if (open.empty())
-                Malformed(lineNumber, "end without object");
+                LayoutError(lineNumber, "end without object");
             LayoutObject done = std::move(open.back());
             open.pop_back();
             if (open.empty()) {
@@ -72,51 +141,116 @@ LayoutObject ParseLayout(const std::string& text) {
             continue;
         }
         const auto equals = line.find('=');
-        if (equals == std::string::npos || open.empty())
-            Malformed(lineNumber, "expected 'Name = Value'");
-        open.back().properties.emplace_back(Trim(line.substr(0, equals)),
-                                            Trim(line.substr(equals + 1)));
+        if (equals == std::string::npos)
+            LayoutError(lineNumber, "expected 'Name = Value'");
+        if (open.empty())
+            LayoutError(lineNumber, "a property outside any object");
+        LayoutProperty property{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)),
+                                lineNumber};
+        if (property.name.empty())
+            LayoutError(lineNumber, "a property without a name");
+        if (!IsPropertyName(property.name))
+            LayoutError(lineNumber, "the property name %s is not a name",
+                        LayoutExcerpt(property.name).c_str());
+        if (property.value.empty())
+            LayoutError(lineNumber, "the property %s has no value", property.name.c_str());
+        if (open.back().Find(property.name))
+            LayoutError(lineNumber, "the property %s of %s is given twice", property.name.c_str(),
+                        open.back().name.c_str());
+        open.back().properties.push_back(std::move(property));
     }
-    if (!open.empty() || !haveRoot)
-        Malformed(lineNumber, "unterminated object");
+    if (!open.empty())
+        LayoutError(lineNumber, "the object %s has no end", open.back().name.c_str());
+    if (!haveRoot)
+        LayoutError(std::max(lineNumber, 1), "no object");
     return root;
 }
 
 LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className) {
-    HRSRC resource = ::FindResourceA(instance, className.c_str(), MAKEINTRESOURCEA(10)); // RT_RCDATA
-    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
-    const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
-    if (!data)
+    const ResourceBytes resource = FindResourceBytes(instance, className.c_str(), RT_RCDATA);
+    if (!resource)
         throw EResNotFound(FormatMessageText("Resource %s not found", className));
-    return ParseLayout(std::string(data, ::SizeofResource(instance, resource)));
+    return ParseLayout(std::string(reinterpret_cast<const char*>(resource.data), resource.size));
 }
 
-int LayoutInt(const std::string& value) {
-    char* end = nullptr;
-    const long result = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || result < INT_MIN || result > INT_MAX)
-        throw Exception("Invalid integer in stored layout: " + value);
-    return static_cast<int>(result);
+int LayoutInt(const LayoutProperty& property, int minimum, int maximum) {
+    const std::string& text = property.value;
+    size_t at = text[0] == '-' ? 1 : 0;
+    if (at == text.size())
+        LayoutValueError(property, "not a whole number");
+    // Saturates well beyond any int instead of wrapping, so that a long row
+    // of digits is reported as out of range.
+    long long magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at])))
+            LayoutValueError(property, "not a whole number");
+        if (magnitude < (1LL << 40))
+            magnitude = magnitude * 10 + (text[at] - '0');
+    }
+    const long long value = text[0] == '-' ? -magnitude : magnitude;
+    if (value < minimum || value > maximum)
+        LayoutValueError(property, "out of range: it must be from %d to %d", minimum, maximum);
+    return static_cast<int>(value);
 }
 
-std::string LayoutString(const std::string& value) {
+int LayoutPosition(const LayoutProperty& property) {
+    return LayoutInt(property, -kMaxCoordinate, kMaxCoordinate);
+}
+
+int LayoutSize(const LayoutProperty& property, int minimum) {
+    return LayoutInt(property, minimum, kMaxCoordinate);
+}
+
+std::string LayoutString(const LayoutProperty& property) {
+    const std::string& value = property.value;
     if (value.size() < 2 || value.front() != '\'' || value.back() != '\'')
-        throw Exception("Invalid string in stored layout: " + value);
+        LayoutValueError(property, "not a quoted text");
     std::string result;
     for (size_t i = 1; i + 1 < value.size(); ++i) {
-        result += value[i];
-        if (value[i] == '\'' && i + 2 < value.size() && value[i + 1] == '\'')
+        if (value[i] == '\'') {
+            // Inside the quotes a quote stands doubled.
+            if (i + 2 >= value.size() || value[i + 1] != '\'')
+                LayoutValueError(property, "not a quoted text");
             ++i;
+        }
+        result += value[i];
     }
     return result;
 }
 
-bool LayoutBool(const std::string& value) {
-    if (value == "True")
+bool LayoutBool(const LayoutProperty& property) {
+    if (property.value == "True")
         return true;
-    if (value == "False")
+    if (property.value == "False")
         return false;
-    throw Exception("Invalid boolean in stored layout: " + value);
+    LayoutValueError(property, "neither True nor False");
+}
+
+std::string LayoutIdentifier(const LayoutProperty& property) {
+    if (!IsIdentifier(property.value))
+        LayoutValueError(property, "not a name");
+    return property.value;
+}
+
+std::vector<std::string> LayoutSet(const LayoutProperty& property) {
+    const std::string& value = property.value;
+    if (value.size() < 2 || value.front() != '[' || value.back() != ']')
+        LayoutValueError(property, "not a [set]");
+    std::vector<std::string> members;
+    const std::string inside = Trim(value.substr(1, value.size() - 2));
+    if (inside.empty())
+        return members;
+    for (size_t start = 0;;) {
+        const size_t comma = inside.find(',', start);
+        const std::string member =
+            Trim(inside.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (!IsIdentifier(member))
+            LayoutValueError(property, "not a [set] of names");
+        members.push_back(member);
+        if (comma == std::string::npos)
+            return members;
+        start = comma + 1;
+    }
 }
 
 } // namespace framework

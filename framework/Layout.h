@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,15 +19,41 @@ namespace framework {
 //   end
 //
 // Values are integers, 'quoted strings' (a doubled '' is a quote), identifiers
-// and [sets]; every value is kept as the text that stood there.
+// and [sets]; every value is kept as the text that stood there, and read by
+// the helpers below for what it is.
+struct LayoutProperty {
+    std::string name;
+    std::string value;
+    int line = 0;
+};
+
 struct LayoutObject {
     std::string name;
     std::string className;
-    std::vector<std::pair<std::string, std::string>> properties; // in stored order
+    int line = 0;
+    std::vector<LayoutProperty> properties; // in stored order
     std::vector<LayoutObject> children;
 
-    const std::string* Find(const std::string& property) const;
+    const LayoutProperty* Find(const std::string& property) const;
 };
+
+// Objects nest at most this deep: the form is 1, its controls 2. It bounds the
+// reader's and the destructor's recursion, whatever a damaged layout holds.
+constexpr int kMaxLayoutNesting = 16;
+
+// Every position and size of a window or control lies within +-kMaxCoordinate,
+// before and after scaling.
+constexpr int kMaxCoordinate = 32767;
+
+// Raise Exception "Invalid stored layout at line <line>: <why>", and
+// "... at line <line>: <name> = <value> is <problem>"; the texts are
+// FormatText patterns.
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void LayoutError(int line,
+                                                                        const char* why, ...);
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void
+LayoutValueError(const LayoutProperty& property, const char* problem, ...);
+// A value as it may appear in an error text: cut short when long.
+std::string LayoutExcerpt(const std::string& value);
 
 // Raises Exception on a malformed layout.
 LayoutObject ParseLayout(const std::string& text);
@@ -38,9 +62,16 @@ LayoutObject ParseLayout(const std::string& text);
 // Raises EResNotFound "Resource <class> not found" when there is none.
 LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className);
 
-// Property value helpers; each raises Exception on a value of the wrong form.
-int LayoutInt(const std::string& value);
-std::string LayoutString(const std::string& value);
-bool LayoutBool(const std::string& value);
+// Property value helpers; each raises Exception naming the property, its line
+// and what was expected when the value is of the wrong form or out of range.
+int LayoutInt(const LayoutProperty& property, int minimum, int maximum);
+int LayoutPosition(const LayoutProperty& property); // -kMaxCoordinate..kMaxCoordinate
+int LayoutSize(const LayoutProperty& property, int minimum = 0); // minimum..kMaxCoordinate
+std::string LayoutString(const LayoutProperty& property);
+bool LayoutBool(const LayoutProperty& property);
+// An identifier value, such as poScreenCenter or clWindowText.
+std::string LayoutIdentifier(const LayoutProperty& property);
+// A [set] value as its members, in stored order.
+std::vector<std::string> LayoutSet(const LayoutProperty& property);
 
 } // namespace framework

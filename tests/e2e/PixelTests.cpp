@@ -128,5 +128,63 @@ TEST_F(Pixels, ScreenshotOfTheMainWindowIsSavedAsBitmap) {
     EXPECT_EQ(different, 0) << "pixels of the saved client area unlike the capture";
 }
 
+// ---- The captions' colour under a scheme whose window text is not the button text
+
+// The form's font is clWindowText and the buttons use it, so their captions
+// follow the window-text colour, not the button-text one. The colours are
+// the system's, for every program on the display: the suite's name puts it
+// among the tests that hold the display alone, and the scheme is put back
+// afterwards, whatever happens.
+class PixelsUnderAColourScheme : public SkirmishTest {
+  protected:
+    static constexpr COLORREF kWindowText = RGB(255, 0, 0);
+
+    void SetUp() override {
+        originalWindowText_ = Sys(COLOR_WINDOWTEXT);
+        const int index = COLOR_WINDOWTEXT;
+        ASSERT_TRUE(::SetSysColors(1, &index, &kWindowText));
+        changed_ = true;
+        ASSERT_EQ(Sys(COLOR_WINDOWTEXT), kWindowText);
+        ASSERT_NE(Sys(COLOR_BTNTEXT), kWindowText) << "the scheme must tell the two apart";
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    }
+    void TearDown() override {
+        SkirmishTest::TearDown();
+        if (changed_) {
+            const int index = COLOR_WINDOWTEXT;
+            ::SetSysColors(1, &index, &originalWindowText_);
+        }
+    }
+
+    COLORREF originalWindowText_ = 0;
+    bool changed_ = false;
+};
+
+int CountColour(const Image& image, const RECT& region, COLORREF colour) {
+    int count = 0;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+            count += image.At(x, y) == colour;
+    return count;
+}
+
+TEST_F(PixelsUnderAColourScheme, ButtonCaptionsAreInTheWindowTextColour) {
+    for (HWND button : {install_, exit_}) {
+        const SIZE size = ClientSize(button);
+        // Inside the focus rectangle: nothing but face and caption.
+        const RECT caption = MakeRect(5, 5, size.cx - 5, size.cy - 5);
+        const Image image = CaptureClientWhen(button, [&](const Image& shot) {
+            return CountColour(shot, caption, kWindowText) > 0;
+        });
+        const std::string which = button == install_ ? "Install" : "Exit";
+        // A caption's letters and its underline: many pixels, whatever the font.
+        EXPECT_GT(CountColour(image, caption, kWindowText), 20)
+            << which << ": the caption is not in the window-text colour";
+        EXPECT_EQ(CountColour(image, caption, Sys(COLOR_BTNTEXT)), 0)
+            << which << ": caption pixels in the button-text colour";
+    }
+}
+
 } // namespace
 } // namespace e2e
