@@ -185,8 +185,13 @@ char TBitBtn::Accelerator() const {
 }
 
 void TBitBtn::Click() {
-    if (OnClick)
-        OnClick(this);
+    if (!OnClick || clicksRunning_ >= kMaxNestedClicks)
+        return;
+    // The report is part of the click: a click that fails is counted until
+    // its error box closes.
+    ++clicksRunning_;
+    RunGuarded([&] { OnClick(this); });
+    --clicksRunning_;
 }
 
 LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
