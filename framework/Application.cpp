@@ -1,9 +1,12 @@
 #include "framework/Application.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 
 #include "framework/Forms.h"
 #include "framework/Text.h"
+#include "framework/UniqueHandle.h"
 
 namespace framework {
 
@@ -23,17 +26,43 @@ std::wstring ModuleFileName() {
     }
 }
 
+// Stops DLL planting: a DLL that the program or a system DLL loads by name
+// at run time is looked for in System32 only, never in the executable's
+// folder (typically Downloads) or the current one. Resolved at run time, so
+// the program still starts where the function is missing (Vista, Windows 7
+// without KB2533623); there at least the current folder leaves the search.
+void RestrictDllSearchToSystem() {
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (!setDefaultDllDirectories || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        ::SetDllDirectoryW(L"");
+}
+
 // The error box is placed on the monitor of the window that was active: a
-// CBT hook moves the box there as it is activated.
-HHOOK g_placementHook = nullptr;
-HMONITOR g_placementMonitor = nullptr;
+// CBT hook moves the box there as it is first activated. Each open box has
+// its own hook and its own placement, on its caller's stack; boxes nest (a
+// box's message loop can open another), so the placements form a stack, the
+// innermost on top.
+struct BoxPlacement {
+    HMONITOR monitor;
+    BoxPlacement* outer;
+    bool placed = false;
+};
+BoxPlacement* g_innermostBox = nullptr;
+int g_placementHooks = 0;
 
 LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && g_placementMonitor) {
+    // The box being opened is the innermost one; outer boxes were placed
+    // when they opened.
+    BoxPlacement* placement = g_innermostBox;
+    if (code == HCBT_ACTIVATE && placement && !placement->placed) {
+        placement->placed = true;
         HWND box = reinterpret_cast<HWND>(wParam);
         MONITORINFO monitor{sizeof monitor};
         RECT rect{};
-        if (::GetMonitorInfoW(g_placementMonitor, &monitor) && ::GetWindowRect(box, &rect)) {
+        if (::GetMonitorInfoW(placement->monitor, &monitor) && ::GetWindowRect(box, &rect)) {
             const RECT& area = monitor.rcWork;
             const int width = rect.right - rect.left, height = rect.bottom - rect.top;
             const int left = area.left + (area.right - area.left - width) / 2;
@@ -41,34 +70,81 @@ LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
             ::SetWindowPos(box, nullptr, std::max<int>(area.left, left), std::max<int>(area.top, top),
                            0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        g_placementMonitor = nullptr;
     }
-    return ::CallNextHookEx(g_placementHook, code, wParam, lParam);
+    // The hook handle is ignored here: the system knows which hook is calling.
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-BOOL CALLBACK DisableTaskWindow(HWND hwnd, LPARAM lParam) {
-    auto* disabled = reinterpret_cast<std::vector<HWND>*>(lParam);
-    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
-        ::EnableWindow(hwnd, FALSE);
-        disabled->push_back(hwnd);
+struct CountedHookDeleter {
+    void operator()(HHOOK hook) const {
+        HookDeleter()(hook);
+        --g_placementHooks;
     }
+};
+
+// One open error box's placement: pushed for the box's lifetime, with a hook
+// that is removed when the box closes, whatever the nesting.
+class ScopedBoxPlacement {
+  public:
+    explicit ScopedBoxPlacement(HMONITOR monitor) : placement_{monitor, g_innermostBox} {
+        g_innermostBox = &placement_;
+        hook_.reset(::SetWindowsHookExW(WH_CBT, PlaceBoxOnMonitor, nullptr,
+                                        ::GetCurrentThreadId()));
+        if (hook_)
+            ++g_placementHooks;
+    }
+    ~ScopedBoxPlacement() {
+        hook_.reset();
+        g_innermostBox = placement_.outer;
+    }
+    ScopedBoxPlacement(const ScopedBoxPlacement&) = delete;
+    ScopedBoxPlacement& operator=(const ScopedBoxPlacement&) = delete;
+
+  private:
+    BoxPlacement placement_;
+    UniqueHandle<HHOOK, CountedHookDeleter> hook_;
+};
+
+// The program's other top-level windows while an error box is open.
+struct TaskWindows {
+    std::vector<HWND> disabled;
+};
+
+// Inside a system callback: nothing may escape. A window is disabled only
+// once it is on the list, so every disabled window is enabled again.
+BOOL CALLBACK DisableTaskWindow(HWND hwnd, LPARAM lParam) {
+    auto* windows = reinterpret_cast<TaskWindows*>(lParam);
+    if (!::IsWindowVisible(hwnd) || !::IsWindowEnabled(hwnd))
+        return TRUE;
+    try {
+        windows->disabled.push_back(hwnd);
+    } catch (...) {
+        return FALSE; // no room: the rest stay enabled
+    }
+    ::EnableWindow(hwnd, FALSE);
     return TRUE;
+}
+
+// The last resort when the report itself fails: the same box from a fixed
+// buffer, with nothing allocated. An ANSI text never needs more UTF-16 units
+// than it has bytes.
+void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) noexcept {
+    constexpr int kCapacity = 512;
+    wchar_t text[kCapacity];
+    const int bytes = static_cast<int>(::strnlen(message, kCapacity - 2));
+    int length = ::MultiByteToWideChar(CP_ACP, 0, message, bytes, text, kCapacity - 2);
+    if (length < 0)
+        length = 0;
+    if (NeedsFullStop(std::string_view(message, bytes)))
+        text[length++] = L'.';
+    text[length] = L'\0';
+    ::MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
 } // namespace
 
 TApplication theApplication;
 TApplication* Application = &theApplication;
-
-std::wstring TApplication::TitleFromPath(const std::wstring& path) {
-    std::wstring title = path.substr(path.rfind(L'\\') + 1);
-    title = title.substr(0, title.find(L'.'));
-    if (title.size() > 255)
-        title.resize(255);
-    if (title.size() > 1)
-        ::CharLowerBuffW(&title[1], static_cast<DWORD>(title.size() - 1));
-    return title;
-}
 
 int TApplication::StartupShowCommand() {
     STARTUPINFOW startup{sizeof startup};
@@ -77,6 +153,9 @@ int TApplication::StartupShowCommand() {
 }
 
 TApplication::TApplication() {
+    // First of all: before this constructor creates the window, the first
+    // thing that may make a system DLL load another.
+    RestrictDllSearchToSystem();
     // The name as Windows spells it: taken wide and shown wide, any script survives.
     title_ = TitleFromPath(ModuleFileName());
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -107,17 +186,16 @@ TApplication::TApplication() {
 
 TApplication::~TApplication() {
     RunExitProcedure();
-    if (hwnd_) {
-        HWND window = hwnd_;
-        Detach();
-        hwnd_ = nullptr;
-        ::DestroyWindow(window);
-    }
+    DestroyWindowHandle();
 }
 
 void TApplication::RunExitProcedure() {
-    if (hwnd_)
+    if (hwnd_) {
+        // Disabled first, so that hiding or destroying the active form hands
+        // the activation to nobody rather than to this window and back.
+        ::EnableWindow(hwnd_, FALSE);
         ::ShowOwnedPopups(hwnd_, FALSE);
+    }
     // Each window goes while its form and controls are whole; the form's
     // window destroys the buttons' windows.
     while (!forms_.empty()) {
@@ -128,12 +206,15 @@ void TApplication::RunExitProcedure() {
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
+    // Everything that can fail comes before anything changes; on a failure
+    // the form goes, and its window with it.
+    forms_.reserve(forms_.size() + 1);
     const bool first = !mainForm_;
+    if (first)
+        form->CreateHandle();
     forms_.push_back(std::move(form));
-    if (first) {
+    if (first)
         mainForm_ = forms_.back().get();
-        mainForm_->CreateHandle();
-    }
 }
 
 void TApplication::Run() {
@@ -167,10 +248,14 @@ bool TApplication::ProcessMessage() {
         terminated_ = true;
         return false;
     }
-    if (!IsKeyMessage(message)) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    // The loop's own handling (dialog keys, mnemonics, the clicks they make)
+    // is guarded like a window procedure: a failure is shown, the loop goes on.
+    RunGuarded([&] {
+        if (!IsKeyMessage(message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    });
     return !terminated_;
 }
 
@@ -187,35 +272,55 @@ bool TApplication::IsKeyMessage(const MSG& message) {
 
 void TApplication::Terminate() { ::PostQuitMessage(0); }
 
-void TApplication::HandleException(const Exception& failure) {
+void TApplication::CancelMouseCapture() noexcept {
     if (HWND capture = ::GetCapture())
         ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
-    if (failure.IsAbort())
-        return;
-    ShowException(failure);
 }
 
-void TApplication::ShowException(const Exception& failure) {
-    std::string text = failure.Message();
-    // Letters, digits, ":" and "?" get a full stop; "'", "!" or ")" do not.
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
+void TApplication::HandleException(const Exception& failure) noexcept {
+    CancelMouseCapture();
+    if (!failure.IsAbort())
+        ShowException(failure);
+}
 
+void TApplication::HandleCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const Exception& failure) {
+        HandleException(failure);
+    } catch (const std::exception& failure) {
+        CancelMouseCapture();
+        ShowErrorText(failure.what());
+    } catch (...) {
+        CancelMouseCapture();
+        ShowErrorText("Unexpected failure");
+    }
+}
+
+void TApplication::ShowException(const Exception& failure) noexcept {
+    ShowErrorText(failure.Message().c_str());
+}
+
+int TApplication::PlacementHooksInstalled() noexcept { return g_placementHooks; }
+
+void TApplication::ShowErrorText(const char* message) noexcept {
+    std::wstring text;
+    try {
+        text = WideFromAnsi(WithFullStop(message));
+    } catch (...) {
+        ShowPlainErrorBox(hwnd_, title_.c_str(), message);
+        return;
+    }
     HWND previous = ::GetActiveWindow();
-    std::vector<HWND> disabled;
+    TaskWindows windows;
     ::EnumThreadWindows(::GetCurrentThreadId(), DisableTaskWindow,
-                        reinterpret_cast<LPARAM>(&disabled));
-    g_placementMonitor = ::MonitorFromWindow(previous ? previous : hwnd_,
-                                             MONITOR_DEFAULTTOPRIMARY);
-    g_placementHook = ::SetWindowsHookExW(WH_CBT, PlaceBoxOnMonitor, nullptr,
-                                          ::GetCurrentThreadId());
-    ::MessageBoxW(hwnd_, WideFromAnsi(text).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
-    if (g_placementHook)
-        ::UnhookWindowsHookEx(g_placementHook);
-    g_placementHook = nullptr;
-    g_placementMonitor = nullptr;
-
-    for (HWND window : disabled)
+                        reinterpret_cast<LPARAM>(&windows));
+    {
+        ScopedBoxPlacement placement(
+            ::MonitorFromWindow(previous ? previous : hwnd_, MONITOR_DEFAULTTOPRIMARY));
+        ::MessageBoxW(hwnd_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    }
+    for (HWND window : windows.disabled)
         if (::IsWindow(window))
             ::EnableWindow(window, TRUE);
     if (previous && ::IsWindow(previous))
@@ -268,14 +373,10 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         case SC_RESTORE:
             Restore();
             return 0;
-        case SC_CLOSE:
-            // Close on the taskbar button's menu closes the main form.
-            if (mainForm_ && mainForm_->Handle())
-                ::PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
-            return 0;
         }
-        break;
+        break; // SC_CLOSE: the default handling sends WM_CLOSE
     case WM_CLOSE:
+        // Close on the taskbar button's menu closes the main form.
         if (mainForm_ && mainForm_->Handle())
             ::PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
         return 0;
@@ -287,12 +388,6 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         break;
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam)
-            EndSession();
-        return 0;
     }
     return DefaultHandling(message, wParam, lParam);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "framework/Exceptions.h"
-#include "framework/UniqueHandle.h"
 #include "framework/Window.h"
 
 namespace framework {
@@ -31,14 +30,22 @@ class TApplication : public WindowObject {
 
     void Initialize() {}
 
+    size_t FormCount() const { return forms_.size(); }
+
     // Constructs a form owned by the application and stores it in reference;
     // the first one becomes the main form, its window created at once, hidden.
-    // On a failure reference stays empty and the failure goes on.
+    // On a failure anywhere, reference is empty again, the main form and the
+    // form list are as they were, and the failure goes on.
     template <typename Form> void CreateForm(Form*& reference) {
         reference = nullptr;
         auto form = std::make_unique<Form>(this);
         reference = form.get();
-        AddForm(std::move(form));
+        try {
+            AddForm(std::move(form));
+        } catch (...) {
+            reference = nullptr;
+            throw;
+        }
     }
 
     // Shows the main form as the start-up show command says, then serves the
@@ -47,21 +54,28 @@ class TApplication : public WindowObject {
     void Terminate();
 
     // The standard report of a failure that escaped a message's handling.
-    void HandleException(const Exception& failure);
-    void ShowException(const Exception& failure);
+    // None of them can fail: at worst a plain error box is shown.
+    void HandleException(const Exception& failure) noexcept;
+    void ShowException(const Exception& failure) noexcept;
+    // The same for the failure being handled; only from inside a catch block.
+    void HandleCurrentException() noexcept;
+    // Placement hooks of error boxes still installed: one per open box.
+    static int PlacementHooksInstalled() noexcept;
 
     void FormVisibilityChanged();
     void EndSession();
 
     // The show command the start-up information carries, else SW_SHOWDEFAULT.
     static int StartupShowCommand();
-    static std::wstring TitleFromPath(const std::wstring& path);
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    // All or nothing: a failure leaves the list and the main form as they were.
     void AddForm(std::unique_ptr<TForm> form);
+    void ShowErrorText(const char* message) noexcept;
+    void CancelMouseCapture() noexcept;
     bool ProcessMessage(); // false once the quit message has come
     bool IsKeyMessage(const MSG& message);
     void Minimize();

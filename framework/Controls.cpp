@@ -171,8 +171,13 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
 char TBitBtn::Accelerator() const { return AcceleratorOf(caption_); }
 
 void TBitBtn::Click() {
-    if (OnClick)
-        OnClick(this);
+    if (!OnClick || clicksRunning_ >= kMaxNestedClicks)
+        return;
+    // The report is part of the click: a click that fails is counted until
+    // its error box closes.
+    ++clicksRunning_;
+    RunGuarded([&] { OnClick(this); });
+    --clicksRunning_;
 }
 
 LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -120,7 +120,15 @@ class TBitBtn : public TWinControl {
     const std::string& Caption() const { return caption_; }
     // The letter after "&", upper-cased; 0 when there is none.
     char Accelerator() const;
+    // Runs OnClick; a failure goes to the error box. Clicks of one button may
+    // nest while a box is open, up to kMaxNestedClicks; beyond that a click
+    // does nothing, so a flood of posted clicks cannot exhaust the stack.
+    // Far beyond any hand, and well inside the 64 nested window procedures
+    // Wine calls at most: a box opened by a click costs up to two of them
+    // (BM_CLICK, then WM_COMMAND), and OK or Exit at the deepest still needs
+    // three more.
     void Click();
+    static constexpr int kMaxNestedClicks = 16;
     // The form reflects WM_DRAWITEM back to the button it is for.
     void DrawItem(const DRAWITEMSTRUCT& item) const;
 
@@ -136,6 +144,7 @@ class TBitBtn : public TWinControl {
 
     std::string caption_;
     HFONT font_ = nullptr; // the form's
+    int clicksRunning_ = 0;
 };
 
 } // namespace framework

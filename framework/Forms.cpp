@@ -61,12 +61,7 @@ TForm::TForm(TApplication* owner, std::string className)
 TForm::~TForm() {
     // The derived form's controls are gone by now and have cut their windows
     // loose themselves; only the form's own window is left to destroy.
-    if (hwnd_) {
-        HWND window = hwnd_;
-        Detach();
-        hwnd_ = nullptr;
-        ::DestroyWindow(window);
-    }
+    DestroyWindowHandle();
 }
 
 void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events) {
@@ -192,15 +187,12 @@ void TForm::SetIcon() {
 void TForm::DestroyHandle() {
     if (!hwnd_)
         return;
-    HWND window = hwnd_;
     // The controls' objects may already be gone: cut them loose first. The
     // window destroys its child windows itself.
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())
             windowed->Detach();
-    Detach();
-    hwnd_ = nullptr;
-    ::DestroyWindow(window);
+    DestroyWindowHandle();
 }
 
 void TForm::CenterOnScreen() {
@@ -384,6 +376,8 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         else
             ::ShowWindow(hwnd_, SW_HIDE);
         return 0;
+    // The one place for the end of the session: Windows tells every
+    // top-level window, and the end needs no question.
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:

@@ -114,4 +114,10 @@ class SelectedObject {
     HGDIOBJ old_;
 };
 
+// A windows hook, removed when its owner goes.
+struct HookDeleter {
+    void operator()(HHOOK hook) const { ::UnhookWindowsHookEx(hook); }
+};
+using UniqueHook = UniqueHandle<HHOOK, HookDeleter>;
+
 } // namespace framework

@@ -1,13 +1,21 @@
 #include "framework/Window.h"
 
-#include <exception>
-
 #include "framework/Application.h"
-#include "framework/Exceptions.h"
 
 namespace framework {
 
+void ReportCurrentFailure() noexcept { Application->HandleCurrentException(); }
+
 WindowObject::~WindowObject() { Detach(); }
+
+void WindowObject::DestroyWindowHandle() {
+    if (!hwnd_)
+        return;
+    HWND window = hwnd_;
+    Detach();
+    hwnd_ = nullptr;
+    ::DestroyWindow(window);
+}
 
 void WindowObject::Detach() {
     if (hwnd_ && ::IsWindow(hwnd_) && Bound(hwnd_) == this)
@@ -45,16 +53,9 @@ LRESULT WindowObject::Dispatch(WindowObject* target, HWND hwnd, UINT message, WP
                                LPARAM lParam, WNDPROC fallback) {
     if (!target)
         return ::CallWindowProcW(fallback, hwnd, message, wParam, lParam);
+    // A failure skips the rest of the handling: the message counts as taken.
     LRESULT result = 0;
-    try {
-        result = target->HandleMessage(message, wParam, lParam);
-    } catch (const Exception& failure) {
-        Application->HandleException(failure);
-    } catch (const std::exception& failure) {
-        Application->HandleException(Exception(failure.what()));
-    } catch (...) {
-        Application->HandleException(Exception("Unexpected failure"));
-    }
+    RunGuarded([&] { result = target->HandleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY && Bound(hwnd) == target) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         target->hwnd_ = nullptr;

@@ -4,11 +4,26 @@
 
 namespace framework {
 
+// Reports the failure being handled in the standard error box; called only
+// from inside a catch block. Never fails itself.
+void ReportCurrentFailure() noexcept;
+
+// The one guard around everything that handles a message: each window
+// procedure, and whatever the message loop runs itself (dialog keys,
+// mnemonics, clicks). A failure that escapes body goes to the error box and
+// the caller goes on. No failure may cross a system callback: a 32-bit
+// program on 64-bit Windows must not let an exception leave one.
+template <typename Body> void RunGuarded(Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        ReportCurrentFailure();
+    }
+}
+
 // The object behind one of our windows. One static procedure binds it at
 // WM_NCCREATE (from CREATESTRUCT::lpCreateParams) and hands every message to
-// HandleMessage. No failure ever leaves a window procedure: a 32-bit program on
-// 64-bit Windows must not let an exception cross a system callback, so each
-// one is reported in the error box right here, around the message it escaped.
+// HandleMessage inside RunGuarded.
 class WindowObject {
   public:
     WindowObject() = default;
@@ -20,6 +35,9 @@ class WindowObject {
     // Cuts the window loose from this object, so that the messages of its
     // destruction no longer reach an object that is going away.
     void Detach();
+    // Cuts the window loose, forgets it, then destroys it (and with it its
+    // child windows).
+    void DestroyWindowHandle();
 
     // For classes of our own: DefWindowProcW is the default handling.
     static LRESULT CALLBACK StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,

@@ -34,6 +34,8 @@ std::wstring NativePath(const std::string& buildPath) {
 std::wstring SkirmishExe() { return NativePath(E2E_SKIRMISH_EXE); }
 std::wstring WithoutLayoutExe() { return NativePath(E2E_WITHOUT_LAYOUT_EXE); }
 std::wstring TextProbeExe() { return NativePath(E2E_TEXT_PROBE_EXE); }
+std::wstring ProbeExe() { return NativePath(E2E_PROBE_EXE); }
+std::wstring PlainLoadProbeExe() { return NativePath(E2E_PLAIN_LOAD_PROBE_EXE); }
 std::wstring TitlePictureFile() { return NativePath(E2E_TITLE_PICTURE); }
 std::wstring ScreenshotFile() { return NativePath(E2E_SCREENSHOT_FILE); }
 
@@ -236,6 +238,8 @@ std::string HandleText(HWND hwnd) {
     return text;
 }
 } // namespace
+
+HWND ActiveInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndActive; }
 
 HWND FocusInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndFocus; }
 

@@ -17,6 +17,10 @@ namespace e2e {
 std::wstring SkirmishExe();
 std::wstring WithoutLayoutExe();
 std::wstring TextProbeExe();
+// The test build of Probe.cpp and its framework-free control, in one folder
+// with the DLL of ProbeReport.h.
+std::wstring ProbeExe();
+std::wstring PlainLoadProbeExe();
 std::wstring TitlePictureFile();
 std::wstring ScreenshotFile();
 std::wstring NativePath(const std::string& buildPath);
@@ -80,6 +84,9 @@ POINT ClientToScreenPoint(HWND hwnd, int x, int y);
 
 // The window with the keyboard focus in the thread that owns hwnd.
 HWND FocusInThreadOf(HWND hwnd);
+// The active window of the thread that owns hwnd: of boxes open at once, the
+// innermost.
+HWND ActiveInThreadOf(HWND hwnd);
 // The window that holds the mouse capture in the thread that owns hwnd.
 HWND CaptureInThreadOf(HWND hwnd);
 // The active, focus and capture windows of hwnd's thread, the foreground
