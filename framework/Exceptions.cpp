@@ -1,13 +1,11 @@
 #include "framework/Exceptions.h"
 
+#include "framework/Format.h"
+
 namespace framework {
 
 std::string FormatMessageText(const char* pattern, const std::string& argument) {
-    std::string text(pattern);
-    std::string::size_type at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, argument);
-    return text;
+    return FormatText(pattern, argument.c_str());
 }
 
 } // namespace framework
