@@ -14,6 +14,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Run();
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
+    } catch (...) {
+        // Out of memory, the one library failure that is not the framework's
+        // kind: shown the same way, so that this end too has status 0.
+        framework::ReportCurrentFailure();
     }
     // Every way out ends with status 0.
     return 0;

@@ -133,8 +133,6 @@ void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) 
     wchar_t text[kCapacity];
     const int bytes = static_cast<int>(::strnlen(message, kCapacity - 2));
     int length = ::MultiByteToWideChar(CP_ACP, 0, message, bytes, text, kCapacity - 2);
-    if (length < 0)
-        length = 0;
     if (NeedsFullStop(std::string_view(message, bytes)))
         text[length++] = L'.';
     text[length] = L'\0';

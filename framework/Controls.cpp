@@ -43,6 +43,8 @@ bool TControl::ReadProperty(const LayoutProperty& property, const EventTable&) {
 bool TImage::ReadProperty(const LayoutProperty& property, const EventTable& events) {
     if (property.name == "Picture") {
         const std::string name = LayoutString(property);
+        if (name.empty())
+            LayoutValueError(property, "not a resource name");
         const ResourceBytes resource =
             FindResourceBytes(::GetModuleHandleW(nullptr), name.c_str(), RT_BITMAP);
         if (!resource)

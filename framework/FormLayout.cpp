@@ -73,8 +73,11 @@ void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
             LayoutValueError(property, "not a resource name");
     } else if (name == "BorderStyle")
         ExpectValue(property, "bsSingle");
-    else if (name == "BorderIcons")
-        ExpectValue(property, "[biSystemMenu]");
+    else if (name == "BorderIcons") {
+        const std::vector<std::string> icons = LayoutSet(property);
+        if (icons.size() != 1 || icons.front() != "biSystemMenu")
+            LayoutValueError(property, "not supported: the form knows only [biSystemMenu]");
+    }
     else if (name == "Color")
         ExpectValue(property, "clBtnFace");
     else if (name == "Font.Charset")
@@ -96,8 +99,10 @@ LayoutColour LayoutColourValue(const LayoutProperty& property) {
 }
 
 bool FitsWhenScaled(int value, int multiplier, int divider) {
-    // In 64 bits: the product of two stored values may not fit in 32.
-    return std::llabs(static_cast<long long>(value) * multiplier / divider) <= kMaxCoordinate;
+    // In 64 bits: the product of two stored values may not fit in 32. Rounded
+    // half away from zero, as MulDiv scales it.
+    const long long product = std::llabs(static_cast<long long>(value) * multiplier);
+    return (product + divider / 2) / divider <= kMaxCoordinate;
 }
 
 FormProperties ReadFormProperties(const LayoutObject& form, const std::string& className,

@@ -94,6 +94,11 @@ void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const Event
             if (!control->ReadProperty(property, events))
                 LayoutError(property.line, "%s has no property %s", child.name.c_str(),
                             property.name.c_str());
+        // Each edge, not only the position and the size, is a window coordinate.
+        const RECT& bounds = control->BoundsRect();
+        if (bounds.right > kMaxCoordinate || bounds.bottom > kMaxCoordinate)
+            LayoutError(child.line, "the component %s reaches beyond %d", child.name.c_str(),
+                        kMaxCoordinate);
         controls_.push_back(control);
     }
     // Before any window exists, so that a damaged icon stops the start-up

@@ -86,9 +86,13 @@ const LayoutProperty* LayoutObject::Find(const std::string& property) const {
     return nullptr;
 }
 
-LayoutObject ParseLayout(const std::string& stored) {
+LayoutObject ParseLayout(std::string_view stored) {
+    if (stored.size() > kMaxLayoutBytes)
+        throw Exception(FormatText("Invalid stored layout: it holds %u bytes, more than %u",
+                                   static_cast<unsigned>(stored.size()),
+                                   static_cast<unsigned>(kMaxLayoutBytes)));
     // Editors and resource tools may pad with NULs; text after a NUL is damage.
-    std::string text = stored;
+    std::string text(stored);
     const auto nul = text.find('\0');
     if (nul != std::string::npos) {
         if (text.find_first_not_of('\0', nul) != std::string::npos)
@@ -154,6 +158,9 @@ LayoutObject ParseLayout(const std::string& stored) {
                         LayoutExcerpt(property.name).c_str());
         if (property.value.empty())
             LayoutError(lineNumber, "the property %s has no value", property.name.c_str());
+        if (open.back().properties.size() >= kMaxLayoutProperties)
+            LayoutError(lineNumber, "the object %s has more than %u properties",
+                        open.back().name.c_str(), static_cast<unsigned>(kMaxLayoutProperties));
         if (open.back().Find(property.name))
             LayoutError(lineNumber, "the property %s of %s is given twice", property.name.c_str(),
                         open.back().name.c_str());
@@ -170,7 +177,7 @@ LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className
     const ResourceBytes resource = FindResourceBytes(instance, className.c_str(), RT_RCDATA);
     if (!resource)
         throw EResNotFound(FormatMessageText("Resource %s not found", className));
-    return ParseLayout(std::string(reinterpret_cast<const char*>(resource.data), resource.size));
+    return ParseLayout(std::string_view(reinterpret_cast<const char*>(resource.data), resource.size));
 }
 
 int LayoutInt(const LayoutProperty& property, int minimum, int maximum) {

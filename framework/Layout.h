@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace framework {
@@ -41,6 +42,12 @@ struct LayoutObject {
 // reader's and the destructor's recursion, whatever a damaged layout holds.
 constexpr int kMaxLayoutNesting = 16;
 
+// A stored layout is a small text: beyond these it is damage, refused before
+// it is copied or searched. An object's properties are checked against each
+// other one by one, so their number is bounded too.
+constexpr size_t kMaxLayoutBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxLayoutProperties = 256;
+
 // Every position and size of a window or control lies within +-kMaxCoordinate,
 // before and after scaling.
 constexpr int kMaxCoordinate = 32767;
@@ -56,7 +63,7 @@ LayoutValueError(const LayoutProperty& property, const char* problem, ...);
 std::string LayoutExcerpt(const std::string& value);
 
 // Raises Exception on a malformed layout.
-LayoutObject ParseLayout(const std::string& text);
+LayoutObject ParseLayout(std::string_view text);
 
 // Reads the layout stored as an RCDATA resource named after the form's class.
 // Raises EResNotFound "Resource <class> not found" when there is none.

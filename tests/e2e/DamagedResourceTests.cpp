@@ -157,6 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                },
                L"Invalid stored layout at line 8: ClientWidth = 99999999999 is out of range: it "
                L"must be from 1 to 32767."},
+        Damage{"LayoutOverItsSizeLimit", RT_RCDATA, "TFORM1",
+               [](const Bytes& built) {
+                   Bytes edited = built;
+                   edited.resize(4 * 1024 * 1024 + 1, ' ');
+                   return edited;
+               },
+               L"Invalid stored layout: it holds 4194305 bytes, more than 4194304."},
+        Damage{"PictureWithoutAName", RT_RCDATA, "TFORM1",
+               [](const Bytes& built) { return Replaced(built, "'TITLE'", "''"); },
+               L"Invalid stored layout at line 24: Picture = '' is not a resource name."},
+        Damage{"ButtonBeyondTheWindowCoordinates", RT_RCDATA, "TFORM1",
+               [](const Bytes& built) { return Replaced(built, "Left = 232", "Left = 32700"); },
+               L"Invalid stored layout at line 42: the component BitBtn2 reaches beyond 32767."},
         Damage{"LayoutNested60000Deep", RT_RCDATA, "TFORM1",
                [](const Bytes&) { return Nested(60000); },
                L"Invalid stored layout at line 17: objects nested more than 16 deep."},

@@ -175,6 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "  TextHeight = 13\n  BorderStyle = bsSizeable\n",
                       "9: BorderStyle = bsSizeable is not supported: the form knows only "
                       "bsSingle"},
+        DamagedLayout{"border icons the form cannot have", "  TextHeight = 13\n",
+                      "  TextHeight = 13\n  BorderIcons = [biSystemMenu, biMinimize]\n",
+                      "9: BorderIcons = [biSystemMenu, biMinimize] is not supported: the form "
+                      "knows only [biSystemMenu]"},
+        DamagedLayout{"border icons that are no set", "  TextHeight = 13\n",
+                      "  TextHeight = 13\n  BorderIcons = biSystemMenu\n",
+                      "9: BorderIcons = biSystemMenu is not a [set]"},
         DamagedLayout{"a boolean that is neither", "  TextHeight = 13\n",
                       "  TextHeight = 13\n  Scaled = Yes\n",
                       "9: Scaled = Yes is neither True nor False"},
@@ -254,6 +261,29 @@ TEST(StoredLayout, SixtyThousandNestedObjectsStopAtTheNestingLimit) {
     EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
               "Invalid stored layout at line " + std::to_string(kMaxLayoutNesting + 1) +
                   ": objects nested more than " + std::to_string(kMaxLayoutNesting) + " deep");
+}
+
+TEST(StoredLayout, ALayoutBeyondItsSizeIsRefusedBeforeItIsRead) {
+    std::string text = kSmallForm;
+    text.resize(kMaxLayoutBytes, ' ');
+    EXPECT_EQ(ReadForm(text, kSmallFormComponents), "no failure") << "at the limit";
+    text += ' ';
+    EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
+              "Invalid stored layout: it holds " + std::to_string(kMaxLayoutBytes + 1) +
+                  " bytes, more than " + std::to_string(kMaxLayoutBytes));
+}
+
+TEST(StoredLayout, AnObjectHoldsOnlySoManyProperties) {
+    // Each property is checked against those before it: a flood of them once
+    // took minutes.
+    std::string text = "object Form1: TForm1\n";
+    for (size_t i = 0; i < 100000; ++i)
+        text += "  P" + std::to_string(i) + " = 1\n";
+    text += "end\n";
+    EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
+              "Invalid stored layout at line " + std::to_string(kMaxLayoutProperties + 2) +
+                  ": the object Form1 has more than " + std::to_string(kMaxLayoutProperties) +
+                  " properties");
 }
 
 TEST(StoredLayout, NestingUpToTheLimitIsRead) {
@@ -390,6 +420,10 @@ TEST(LayoutValues, ScalingForTheDisplayKeepsEveryEdgeAWindowCoordinate) {
     // A product beyond 32 bits, as a huge font over a tiny text height makes.
     EXPECT_FALSE(FitsWhenScaled(32767, 1000000, 1));
     EXPECT_TRUE(FitsWhenScaled(32767, 1, 1000));
+    // Rounded as MulDiv scales: 30427 * 14 / 13 is 32767.54, which becomes 32768.
+    EXPECT_FALSE(FitsWhenScaled(30427, 14, 13));
+    EXPECT_FALSE(FitsWhenScaled(-30427, 14, 13));
+    EXPECT_TRUE(FitsWhenScaled(30426, 14, 13)); // 32766.46 rounds to 32766
 }
 
 } // namespace
