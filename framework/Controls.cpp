@@ -45,11 +45,8 @@ bool TImage::ReadProperty(const LayoutProperty& property, const EventTable& even
         const std::string name = LayoutString(property);
         if (name.empty())
             LayoutValueError(property, "not a resource name");
-        const ResourceBytes resource =
-            FindResourceBytes(::GetModuleHandleW(nullptr), name.c_str(), RT_BITMAP);
-        if (!resource)
-            throw EResNotFound(FormatMessageText("Resource %s not found", name));
-        picture_ = ReadBitmapResource(resource, name);
+        picture_ = ReadBitmapResource(
+            RequireResourceBytes(::GetModuleHandleW(nullptr), name, RT_BITMAP), name);
         return true;
     }
     if (property.name == "Stretch") {

@@ -35,21 +35,17 @@ bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 // the group, picked by colour depth.
 UniqueIcon LoadIconImage(const std::string& groupName) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const ResourceBytes group = FindResourceBytes(instance, groupName.c_str(), RT_GROUP_ICON);
-    if (!group)
-        throw EResNotFound(FormatMessageText("Resource %s not found", groupName));
+    const ResourceBytes group = RequireResourceBytes(instance, groupName, RT_GROUP_ICON);
     const WORD id = ChooseIconImage(group, ScreenBitsPerPixel(), groupName);
     const ResourceBytes image = FindResourceBytes(instance, MAKEINTRESOURCEA(id), RT_ICON);
     if (!image)
-        throw Exception(FormatText("Resource %s is damaged: its image %u is missing",
-                                   groupName.c_str(), unsigned{id}));
+        ResourceDamaged(groupName, "its image %u is missing", unsigned{id});
     CheckIconImage(image, groupName);
     UniqueIcon icon(::CreateIconFromResourceEx(const_cast<BYTE*>(image.data),
                                                static_cast<DWORD>(image.size), TRUE, 0x00030000,
                                                32, 32, LR_DEFAULTCOLOR));
     if (!icon)
-        throw Exception(FormatText("Resource %s is damaged: its image %u is not an icon",
-                                   groupName.c_str(), unsigned{id}));
+        ResourceDamaged(groupName, "its image %u is not an icon", unsigned{id});
     return icon;
 }
 

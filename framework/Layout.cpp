@@ -174,9 +174,7 @@ LayoutObject ParseLayout(std::string_view stored) {
 }
 
 LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className) {
-    const ResourceBytes resource = FindResourceBytes(instance, className.c_str(), RT_RCDATA);
-    if (!resource)
-        throw EResNotFound(FormatMessageText("Resource %s not found", className));
+    const ResourceBytes resource = RequireResourceBytes(instance, className, RT_RCDATA);
     return ParseLayout(std::string_view(reinterpret_cast<const char*>(resource.data), resource.size));
 }
 

@@ -9,16 +9,6 @@ namespace framework {
 
 namespace {
 
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void Damaged(const std::string& name,
-                                                                    const char* why, ...) {
-    va_list arguments;
-    va_start(arguments, why);
-    std::string text = FormatText("Resource %s is damaged: ", name.c_str());
-    text += FormatTextV(why, arguments);
-    va_end(arguments);
-    throw Exception(text);
-}
-
 [[noreturn]] void NotTheKind(const std::string& name, const char* why, unsigned value) {
     throw Exception(
         FormatText("Resource %s is not a 24-bit uncompressed bitmap: ", name.c_str()) +
@@ -53,6 +43,22 @@ int EntryBits(const IconDirectoryEntry& entry) {
 
 } // namespace
 
+void ResourceDamaged(const std::string& name, const char* why, ...) {
+    va_list arguments;
+    va_start(arguments, why);
+    std::string text = FormatText("Resource %s is damaged: ", name.c_str());
+    text += FormatTextV(why, arguments);
+    va_end(arguments);
+    throw Exception(text);
+}
+
+ResourceBytes RequireResourceBytes(HINSTANCE instance, const std::string& name, LPCSTR type) {
+    const ResourceBytes found = FindResourceBytes(instance, name.c_str(), type);
+    if (!found)
+        throw EResNotFound(FormatMessageText("Resource %s not found", name));
+    return found;
+}
+
 ResourceBytes FindResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     HRSRC found = ::FindResourceA(instance, name, type);
     HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
@@ -66,16 +72,16 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
                      const std::string& name) {
     const int wantedBits = displayBitsPerPixel > 8 ? 8 : 4;
     if (directory.size < sizeof(IconDirectoryHeader))
-        Damaged(name, "its directory holds %u bytes, too few for a header",
+        ResourceDamaged(name, "its directory holds %u bytes, too few for a header",
                 static_cast<unsigned>(directory.size));
     const auto header = ReadAt<IconDirectoryHeader>(directory, 0);
     if (header.reserved != 0 || header.type != 1)
-        Damaged(name, "it is not an icon directory");
+        ResourceDamaged(name, "it is not an icon directory");
     if (header.count == 0)
-        Damaged(name, "its directory lists no image");
+        ResourceDamaged(name, "its directory lists no image");
     const size_t needed = sizeof header + size_t{header.count} * sizeof(IconDirectoryEntry);
     if (needed > directory.size)
-        Damaged(name, "its directory lists %u images in %u bytes", unsigned{header.count},
+        ResourceDamaged(name, "its directory lists %u images in %u bytes", unsigned{header.count},
                 static_cast<unsigned>(directory.size));
 
     WORD chosen = 0;
@@ -84,7 +90,7 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
         const auto entry =
             ReadAt<IconDirectoryEntry>(directory, sizeof header + i * sizeof(IconDirectoryEntry));
         if (entry.id == 0)
-            Damaged(name, "image %d of its directory has no number", i + 1);
+            ResourceDamaged(name, "image %d of its directory has no number", i + 1);
         const int bits = EntryBits(entry);
         const bool fits = bits <= wantedBits;
         const bool chosenFits = chosenBits >= 0 && chosenBits <= wantedBits;
@@ -100,40 +106,40 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
 
 void CheckIconImage(const ResourceBytes& image, const std::string& name) {
     if (image.size < sizeof(BITMAPINFOHEADER))
-        Damaged(name, "an image of %u bytes, too few for a bitmap header",
+        ResourceDamaged(name, "an image of %u bytes, too few for a bitmap header",
                 static_cast<unsigned>(image.size));
     const auto header = ReadAt<BITMAPINFOHEADER>(image, 0);
     if (header.biSize < sizeof header || header.biSize > image.size)
-        Damaged(name, "an image whose header size is %u", unsigned{header.biSize});
+        ResourceDamaged(name, "an image whose header size is %u", unsigned{header.biSize});
     const int bits = header.biBitCount;
     if (header.biPlanes != 1 || header.biCompression != BI_RGB ||
         (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
-        Damaged(name, "an image that is not an uncompressed bitmap");
+        ResourceDamaged(name, "an image that is not an uncompressed bitmap");
     // The stored height covers the colour image and its mask, one above the other.
     if (header.biWidth <= 0 || header.biWidth > 256 || header.biHeight <= 0 ||
         header.biHeight > 512 || header.biHeight % 2 != 0)
-        Damaged(name, "an image of %d x %d pixels", int{header.biWidth}, int{header.biHeight});
+        ResourceDamaged(name, "an image of %d x %d pixels", int{header.biWidth}, int{header.biHeight});
     const unsigned long long colours =
         header.biClrUsed != 0 ? header.biClrUsed : (bits <= 8 ? 1ULL << bits : 0);
     if (colours > 256)
-        Damaged(name, "an image with %u colours", static_cast<unsigned>(colours));
+        ResourceDamaged(name, "an image with %u colours", static_cast<unsigned>(colours));
     const long long rows = header.biHeight / 2;
     const unsigned long long needed = header.biSize + colours * sizeof(RGBQUAD) +
                                       rows * RowBytes(header.biWidth, bits) +
                                       rows * RowBytes(header.biWidth, 1);
     if (needed > image.size)
-        Damaged(name, "an image of %u bytes, too few for its %d x %d pixels at %d bits",
+        ResourceDamaged(name, "an image of %u bytes, too few for its %d x %d pixels at %d bits",
                 static_cast<unsigned>(image.size), int{header.biWidth}, static_cast<int>(rows),
                 bits);
 }
 
 BitmapView ReadBitmapResource(const ResourceBytes& resource, const std::string& name) {
     if (resource.size < sizeof(BITMAPINFOHEADER))
-        Damaged(name, "it holds %u bytes, too few for a bitmap header",
+        ResourceDamaged(name, "it holds %u bytes, too few for a bitmap header",
                 static_cast<unsigned>(resource.size));
     const auto header = ReadAt<BITMAPINFOHEADER>(resource, 0);
     if (header.biSize < sizeof header || header.biSize > resource.size)
-        Damaged(name, "its header size is %u", unsigned{header.biSize});
+        ResourceDamaged(name, "its header size is %u", unsigned{header.biSize});
     if (header.biBitCount != 24)
         NotTheKind(name, "it has %u bits per pixel", header.biBitCount);
     if (header.biCompression != BI_RGB)
@@ -142,17 +148,17 @@ BitmapView ReadBitmapResource(const ResourceBytes& resource, const std::string& 
         NotTheKind(name, "it has %u planes", header.biPlanes);
     if (header.biWidth <= 0 || header.biWidth > kMaxBitmapSide || header.biHeight <= 0 ||
         header.biHeight > kMaxBitmapSide)
-        Damaged(name, "its header gives a size of %d x %d pixels", int{header.biWidth},
+        ResourceDamaged(name, "its header gives a size of %d x %d pixels", int{header.biWidth},
                 int{header.biHeight});
     // A 24-bit bitmap needs no colour table, but may carry one.
     if (header.biClrUsed > 256)
-        Damaged(name, "its header lists %u colours", unsigned{header.biClrUsed});
+        ResourceDamaged(name, "its header lists %u colours", unsigned{header.biClrUsed});
     const unsigned long long offset =
         header.biSize + static_cast<unsigned long long>(header.biClrUsed) * sizeof(RGBQUAD);
     const unsigned long long needed =
         offset + RowBytes(header.biWidth, 24) * static_cast<unsigned long long>(header.biHeight);
     if (needed > resource.size)
-        Damaged(name, "it holds %u bytes, too few for %d x %d pixels",
+        ResourceDamaged(name, "it holds %u bytes, too few for %d x %d pixels",
                 static_cast<unsigned>(resource.size), int{header.biWidth}, int{header.biHeight});
     return BitmapView{reinterpret_cast<const BITMAPINFO*>(resource.data), resource.data + offset,
                       header.biWidth, header.biHeight};
