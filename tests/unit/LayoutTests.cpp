@@ -274,8 +274,8 @@ TEST(StoredLayout, ALayoutBeyondItsSizeIsRefusedBeforeItIsRead) {
 }
 
 TEST(StoredLayout, AnObjectHoldsOnlySoManyProperties) {
-    // Each property is checked against those before it: a flood of them once
-    // took minutes.
+    // Each property is checked against those before it, which grows with the
+    // square of their number: 100,000 would be five billion comparisons.
     std::string text = "object Form1: TForm1\n";
     for (size_t i = 0; i < 100000; ++i)
         text += "  P" + std::to_string(i) + " = 1\n";
