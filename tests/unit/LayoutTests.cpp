@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FailureText.h"
 #include "framework/Exceptions.h"
 #include "framework/FormLayout.h"
 #include "framework/Layout.h"
@@ -15,16 +16,6 @@
 using namespace framework;
 
 namespace {
-
-// The failure's text, or "no failure".
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& failure) {
-        return failure.Message();
-    }
-    return "no failure";
-}
 
 const std::vector<DeclaredComponent> kTForm1Components = {
     {"Image1", "TImage"}, {"Bevel1", "TBevel"}, {"BitBtn1", "TBitBtn"}, {"BitBtn2", "TBitBtn"}};

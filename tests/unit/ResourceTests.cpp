@@ -10,21 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "FailureText.h"
 #include "framework/Exceptions.h"
 #include "framework/Resources.h"
 
 using namespace framework;
 
 namespace {
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& failure) {
-        return failure.Message();
-    }
-    return "no failure";
-}
 
 using Bytes = std::vector<BYTE>;
 
