@@ -45,15 +45,11 @@ class FailingInstallTest : public SkirmishRegistryTest {
     // Every open box is centred on the work area of the display the main
     // window is on.
     void ExpectBoxesPlaced() {
-        RECT work{};
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         for (HWND box : MessageBoxes()) {
             const RECT rect = WindowRect(box);
-            const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-            EXPECT_EQ(rect.left, std::max(work.left, work.left + (work.right - work.left - width) / 2))
-                << "box at " << Describe(rect);
-            EXPECT_EQ(rect.top, std::max(work.top, work.top + (work.bottom - work.top - height) / 2))
-                << "box at " << Describe(rect);
+            const POINT expected = CentredOnWorkArea(rect);
+            EXPECT_EQ(rect.left, expected.x) << "box at " << Describe(rect);
+            EXPECT_EQ(rect.top, expected.y) << "box at " << Describe(rect);
         }
     }
     // After the box: the window is there, enabled, in the foreground and has

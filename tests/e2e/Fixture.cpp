@@ -20,6 +20,14 @@ POINT CentredOrigin(const RECT& outer) {
                  std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2)};
 }
 
+POINT CentredOnWorkArea(const RECT& outer) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    return POINT{std::max(work.left, work.left + (work.right - work.left - width) / 2),
+                 std::max(work.top, work.top + (work.bottom - work.top - height) / 2)};
+}
+
 namespace {
 
 std::string Hex(COLORREF colour) {

@@ -33,6 +33,9 @@ RECT MakeRect(int left, int top, int right, int bottom);
 // Where a window of that outer size goes when centred on the primary display:
 // never above or left of it.
 POINT CentredOrigin(const RECT& outer);
+// Where a box of that outer size goes when centred on the work area of the
+// primary display, as the error box is: never above or left of it.
+POINT CentredOnWorkArea(const RECT& outer);
 
 // Every pixel of the region (image coordinates, right and bottom exclusive)
 // has the colour; on failure, how many do not and the first of them.

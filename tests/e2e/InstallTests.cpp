@@ -53,11 +53,9 @@ TEST_F(Install, RegistryFailureShowsTheErrorBoxOverADisabledMainWindow) {
     EXPECT_EQ(info.owner, application_);
     EXPECT_FALSE(::IsWindowEnabled(form_)) << "the main window stays usable under the error box";
     // Centred on the work area of the display the main window is on.
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = info.rect.right - info.rect.left, height = info.rect.bottom - info.rect.top;
-    EXPECT_EQ(info.rect.left, std::max(work.left, work.left + (work.right - work.left - width) / 2));
-    EXPECT_EQ(info.rect.top, std::max(work.top, work.top + (work.bottom - work.top - height) / 2));
+    const POINT centred = CentredOnWorkArea(info.rect);
+    EXPECT_EQ(info.rect.left, centred.x);
+    EXPECT_EQ(info.rect.top, centred.y);
     EXPECT_FALSE(ReadSkirmishValue().has_value());
 
     // After OK the window works again, with the focus where it was: with the
