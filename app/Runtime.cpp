@@ -16,7 +16,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "framework/Exceptions.h"
+#include "framework/base/Exceptions.h"
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }

@@ -2,8 +2,8 @@
 // exist when the start-up code calls WinMain.
 #include <windows.h>
 
-#include "framework/Application.h"
-#include "framework/Exceptions.h"
+#include "framework/gui/Application.h"
+#include "framework/base/Exceptions.h"
 #include "ui/MainForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -1,6 +1,7 @@
 #include "install/InstallCommand.h"
 
-#include "framework/Exceptions.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Text.h"
 
 namespace install {
 
@@ -15,7 +16,7 @@ constexpr const char* kNotWritable =
 void OpenOrFail(framework::TRegistry& registry, const char* name) {
     if (!registry.OpenKey(name, true))
         throw framework::ERegistryException(
-            framework::FormatMessageText("Failed to open key %s", name));
+            framework::FormatText("Failed to open key %s", name));
 }
 
 void EnsureSubkeyAndEnter(framework::TRegistry& registry, const char* name) {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "framework/Registry.h"
+#include "framework/base/Registry.h"
 
 namespace install {
 

@@ -6,7 +6,7 @@
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(framework::TApplication* owner) : TForm(owner, "TForm1") {
+TForm1::TForm1(framework::TFormOwner* owner) : TForm(owner, "TForm1") {
     Image1.SetName("Image1");
     Bevel1.SetName("Bevel1");
     BitBtn1.SetName("BitBtn1");

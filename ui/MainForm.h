@@ -1,13 +1,13 @@
 #pragma once
 
-#include "framework/Controls.h"
-#include "framework/Forms.h"
+#include "framework/gui/Controls.h"
+#include "framework/gui/Forms.h"
 
 // The utility's only window: the title picture in a sunken frame and the two
 // commands below it. Its layout is the stored layout "TForm1".
 class TForm1 : public framework::TForm {
   public:
-    explicit TForm1(framework::TApplication* owner);
+    explicit TForm1(framework::TFormOwner* owner);
 
     framework::TImage Image1;
     framework::TBevel Bevel1;

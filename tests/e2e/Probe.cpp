@@ -18,8 +18,8 @@
 #include <string>
 
 #include "ProbeReport.h"
-#include "framework/Application.h"
-#include "framework/Exceptions.h"
+#include "framework/gui/Application.h"
+#include "framework/base/Exceptions.h"
 #include "ui/MainForm.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/Accelerator.h"
+#include "framework/base/Text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/Exceptions.h"
+#include "framework/base/Exceptions.h"
 
 // The text of the framework failure that action raises, or "no failure".
 inline std::string FailureOf(const std::function<void()>& action) {

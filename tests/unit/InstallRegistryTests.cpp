@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "RegistrySnapshot.h"
-#include "framework/Exceptions.h"
+#include "framework/base/Exceptions.h"
 #include "install/InstallCommand.h"
 
 using namespace testsupport;

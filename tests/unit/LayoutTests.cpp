@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "FailureText.h"
-#include "framework/Exceptions.h"
-#include "framework/FormLayout.h"
-#include "framework/Layout.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/FormProperties.h"
+#include "framework/base/StoredLayout.h"
 
 using namespace framework;
 

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "RegistrySnapshot.h"
-#include "framework/Exceptions.h"
-#include "framework/Registry.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Registry.h"
 #include "install/InstallCommand.h"
 
 using framework::TRegistry;

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "FailureText.h"
-#include "framework/Exceptions.h"
-#include "framework/Resources.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Resources.h"
 
 using namespace framework;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/Text.h"
+#include "framework/base/Text.h"
 
 namespace {
 

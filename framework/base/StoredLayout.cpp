@@ -1,11 +1,11 @@
-#include "framework/Layout.h"
+#include "framework/base/StoredLayout.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "framework/Exceptions.h"
-#include "framework/Format.h"
-#include "framework/Resources.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Resources.h"
+#include "framework/base/Text.h"
 
 namespace framework {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ std::wstring TitleFromPath(const std::wstring& path);
 // get one; "'", "!" and ")" do not.
 bool NeedsFullStop(std::string_view text) noexcept;
 std::string WithFullStop(std::string text);
+
+// The letter after the first lone "&" of a caption, upper-cased: the key that
+// clicks the control. "&&" stands for a plain ampersand. 0 when there is none.
+char AcceleratorOf(const std::string& caption);
+
+// Fills a message pattern: %s takes a const char*, %d an int, %u an unsigned,
+// %% is a percent sign. One small routine instead of a chain of string
+// additions at every place that reports damage keeps the program small.
+__attribute__((format(gnu_printf, 1, 2))) std::string FormatText(const char* pattern, ...);
+std::string FormatTextV(const char* pattern, va_list arguments);
 
 } // namespace framework

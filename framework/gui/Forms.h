@@ -5,14 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "framework/Controls.h"
-#include "framework/FormLayout.h"
-#include "framework/UniqueHandle.h"
-#include "framework/Window.h"
+#include "framework/base/FormProperties.h"
+#include "framework/gui/Controls.h"
+#include "framework/gui/Handles.h"
+#include "framework/gui/Window.h"
 
 namespace framework {
 
-class TApplication;
+class TForm;
+
+// What a form asks of the application that owns it.
+class TFormOwner {
+  public:
+    virtual HWND Handle() const = 0;
+    virtual TForm* MainForm() const = 0;
+    virtual void Terminate() = 0;
+    virtual void EndSession() = 0;
+    virtual void FormVisibilityChanged() = 0;
+
+  protected:
+    ~TFormOwner() = default;
+};
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -20,7 +33,7 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // only the system menu, the button-face background, one font for every
 // control, graphic controls painted in creation order, and dialog keyboard
 // handling over its buttons.
-class TForm : public TComponent, public WindowObject {
+class TForm : public TComponent, public WindowObject, public TControlContainer {
   public:
     ~TForm() override;
 
@@ -30,8 +43,7 @@ class TForm : public TComponent, public WindowObject {
     int ClientHeight() const { return clientHeight_; }
     int FontHeight() const { return fontHeight_; }
     HFONT Font() const { return font_.get(); }
-    // The colour of the form's font, as the system's colours are now.
-    COLORREF FontColor() const;
+    COLORREF FontColor() const override;
     const std::vector<TControl*>& Controls() const { return controls_; }
 
     void CreateHandle();
@@ -42,9 +54,8 @@ class TForm : public TComponent, public WindowObject {
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state) { windowState_ = state; }
 
-    // The control that has, or last had, the focus.
-    TWinControl* ActiveControl() const { return activeControl_; }
-    void ControlFocused(TWinControl* control);
+    TWinControl* ActiveControl() const override { return activeControl_; }
+    void ControlFocused(TWinControl* control) override;
 
     // Offered every keyboard message for this window before it is translated:
     // true when the form took it as a dialog key or mnemonic.
@@ -52,7 +63,7 @@ class TForm : public TComponent, public WindowObject {
 
   protected:
     // className names both the stored layout resource and the window class.
-    TForm(TApplication* owner, std::string className);
+    TForm(TFormOwner* owner, std::string className);
 
     // Reads the stored layout: the form's own properties, then each listed
     // control's, binding events from the table. Scales for the display after.
@@ -71,7 +82,7 @@ class TForm : public TComponent, public WindowObject {
     TBitBtn* ButtonOf(HWND hwnd) const;
     void SetIcon();
 
-    TApplication* owner_;
+    TFormOwner* owner_;
     std::string className_;
     std::string caption_;
     int left_ = 0, top_ = 0;

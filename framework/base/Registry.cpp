@@ -1,6 +1,7 @@
-#include "framework/Registry.h"
+#include "framework/base/Registry.h"
 
-#include "framework/Exceptions.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Text.h"
 
 namespace framework {
 
@@ -81,7 +82,7 @@ bool TRegistry::KeyExists(const std::string& name) const {
 void TRegistry::CreateKey(const std::string& name) {
     UniqueKey created = NoKey();
     if (CreateWithFullAccess(BaseKeyFor(name), name, created) != ERROR_SUCCESS)
-        throw ERegistryException(FormatMessageText("Failed to create key %s", name));
+        throw ERegistryException(FormatText("Failed to create key %s", name.c_str()));
 }
 
 bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
@@ -127,7 +128,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
     const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
     if (api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
                         static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
-        throw ERegistryException(FormatMessageText("Failed to set data for '%s'", name));
+        throw ERegistryException(FormatText("Failed to set data for '%s'", name.c_str()));
 }
 
 } // namespace framework

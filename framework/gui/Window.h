@@ -7,6 +7,10 @@ namespace framework {
 // Reports the failure being handled in the standard error box; called only
 // from inside a catch block. Never fails itself.
 void ReportCurrentFailure() noexcept;
+// The owner of the error box installs the report: the application object,
+// before it creates its window. Until then a plain box says what happened.
+using FailureReport = void (*)() noexcept;
+void SetFailureReport(FailureReport report) noexcept;
 
 // The one guard around everything that handles a message: each window
 // procedure, and whatever the message loop runs itself (dialog keys,

@@ -1,12 +1,12 @@
-#include "framework/Application.h"
+#include "framework/gui/Application.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
-#include "framework/Forms.h"
-#include "framework/Text.h"
-#include "framework/UniqueHandle.h"
+#include "framework/base/Text.h"
+#include "framework/gui/Forms.h"
+#include "framework/gui/Handles.h"
 
 namespace framework {
 
@@ -154,6 +154,7 @@ TApplication::TApplication() {
     // First of all: before this constructor creates the window, the first
     // thing that may make a system DLL load another.
     RestrictDllSearchToSystem();
+    SetFailureReport([]() noexcept { Application->HandleCurrentException(); });
     // The name as Windows spells it: taken wide and shown wide, any script survives.
     title_ = TitleFromPath(ModuleFileName());
     HINSTANCE instance = ::GetModuleHandleW(nullptr);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Layout.h"
+#include "framework/base/StoredLayout.h"
 
 namespace framework {
 

@@ -35,7 +35,4 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
-// Fills the one "%s" of a message pattern.
-std::string FormatMessageText(const char* pattern, const std::string& argument);
-
 } // namespace framework

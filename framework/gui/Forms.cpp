@@ -1,14 +1,12 @@
-#include "framework/Forms.h"
+#include "framework/gui/Forms.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "framework/Application.h"
-#include "framework/Exceptions.h"
-#include "framework/Format.h"
-#include "framework/Layout.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Resources.h"
+#include "framework/base/StoredLayout.h"
+#include "framework/base/Text.h"
 
 namespace framework {
 
@@ -51,7 +49,7 @@ UniqueIcon LoadIconImage(const std::string& groupName) {
 
 } // namespace
 
-TForm::TForm(TApplication* owner, std::string className)
+TForm::TForm(TFormOwner* owner, std::string className)
     : owner_(owner), className_(std::move(className)) {}
 
 TForm::~TForm() {

@@ -1,12 +1,10 @@
-#include "framework/Controls.h"
+#include "framework/gui/Controls.h"
 
 #include <algorithm>
 
-#include "framework/Accelerator.h"
-#include "framework/Exceptions.h"
-#include "framework/Forms.h"
-#include "framework/Layout.h"
-#include "framework/Text.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/StoredLayout.h"
+#include "framework/base/Text.h"
 
 namespace framework {
 

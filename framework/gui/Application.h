@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/Exceptions.h"
-#include "framework/Window.h"
+#include "framework/base/Exceptions.h"
+#include "framework/gui/Forms.h"
+#include "framework/gui/Window.h"
 
 namespace framework {
-
-class TForm;
 
 // The one application object of the process. It exists before WinMain runs,
 // with its hidden application window, which owns every form and carries the
 // only taskbar button, and it is freed during the process exit.
-class TApplication : public WindowObject {
+class TApplication : public WindowObject, public TFormOwner {
   public:
     TApplication();
     ~TApplication() override;
@@ -25,7 +24,8 @@ class TApplication : public WindowObject {
     // the first in lower case.
     const std::wstring& Title() const { return title_; }
     HICON Icon() const { return icon_; }
-    TForm* MainForm() const { return mainForm_; }
+    HWND Handle() const override { return WindowObject::Handle(); }
+    TForm* MainForm() const override { return mainForm_; }
     bool Terminated() const { return terminated_; }
 
     void Initialize() {}
@@ -51,7 +51,7 @@ class TApplication : public WindowObject {
     // Shows the main form as the start-up show command says, then serves the
     // message loop until the quit message arrives.
     void Run();
-    void Terminate();
+    void Terminate() override;
 
     // The standard report of a failure that escaped a message's handling.
     // None of them can fail: at worst a plain error box is shown.
@@ -62,8 +62,8 @@ class TApplication : public WindowObject {
     // Placement hooks of error boxes still installed: one per open box.
     static int PlacementHooksInstalled() noexcept;
 
-    void FormVisibilityChanged();
-    void EndSession();
+    void FormVisibilityChanged() override;
+    void EndSession() override;
 
     // The show command the start-up information carries, else SW_SHOWDEFAULT.
     static int StartupShowCommand();

@@ -1,4 +1,4 @@
-#include "framework/FormLayout.h"
+#include "framework/base/FormProperties.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,19 @@
-#include "framework/Window.h"
-
-#include "framework/Application.h"
+#include "framework/gui/Window.h"
 
 namespace framework {
 
-void ReportCurrentFailure() noexcept { Application->HandleCurrentException(); }
+namespace {
+FailureReport g_failureReport = nullptr;
+} // namespace
+
+void SetFailureReport(FailureReport report) noexcept { g_failureReport = report; }
+
+void ReportCurrentFailure() noexcept {
+    if (g_failureReport)
+        g_failureReport();
+    else
+        ::MessageBoxW(nullptr, L"Unexpected failure.", nullptr, MB_OK | MB_ICONERROR);
+}
 
 WindowObject::~WindowObject() { Detach(); }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/UniqueHandle.h"
+#include "framework/base/UniqueHandle.h"
 
 namespace framework {
 

@@ -7,13 +7,12 @@
 #include <vector>
 #include <string>
 
-#include "framework/Resources.h"
-#include "framework/UniqueHandle.h"
-#include "framework/Window.h"
+#include "framework/base/Resources.h"
+#include "framework/gui/Handles.h"
+#include "framework/gui/Window.h"
 
 namespace framework {
 
-class TForm;
 class TGraphicControl;
 class TWinControl;
 class TBitBtn;
@@ -35,6 +34,19 @@ class TComponent : public TObject {
 
   private:
     std::string name_;
+};
+
+// What a control asks of the form it sits on.
+class TControlContainer {
+  public:
+    // The control that has, or last had, the focus.
+    virtual TWinControl* ActiveControl() const = 0;
+    virtual void ControlFocused(TWinControl* control) = 0;
+    // The colour of the form's font, as the system's colours are now.
+    virtual COLORREF FontColor() const = 0;
+
+  protected:
+    ~TControlContainer() = default;
 };
 
 // A control placed on a form: its bounds are in the form's client coordinates.
@@ -59,12 +71,12 @@ class TControl : public TComponent {
     virtual TWinControl* AsWinControl() { return nullptr; }
     virtual TBitBtn* AsButton() { return nullptr; }
 
-    void SetParentForm(TForm* form) { parent_ = form; }
-    TForm* ParentForm() const { return parent_; }
+    void SetParentForm(TControlContainer* form) { parent_ = form; }
+    TControlContainer* ParentForm() const { return parent_; }
 
   private:
     RECT bounds_{};
-    TForm* parent_ = nullptr;
+    TControlContainer* parent_ = nullptr;
 };
 
 // Drawn straight onto the form, with no window of its own.

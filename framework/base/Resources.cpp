@@ -1,9 +1,9 @@
-#include "framework/Resources.h"
+#include "framework/base/Resources.h"
 
 #include <cstring>
 
-#include "framework/Exceptions.h"
-#include "framework/Format.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/Text.h"
 
 namespace framework {
 
@@ -55,7 +55,7 @@ void ResourceDamaged(const std::string& name, const char* why, ...) {
 ResourceBytes RequireResourceBytes(HINSTANCE instance, const std::string& name, LPCSTR type) {
     const ResourceBytes found = FindResourceBytes(instance, name.c_str(), type);
     if (!found)
-        throw EResNotFound(FormatMessageText("Resource %s not found", name));
+        throw EResNotFound(FormatText("Resource %s not found", name.c_str()));
     return found;
 }
 
