@@ -19,29 +19,65 @@
 #include "framework/base/Exceptions.h"
 
 namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() {
+    std::abort();
+}
 } // namespace __gnu_cxx
 
 namespace std {
-void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { std::abort(); }
+void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept {
+    std::abort();
+}
 
 namespace {
-[[noreturn]] void Raise(const char* what) { throw framework::Exception(what ? what : ""); }
+[[noreturn]] void Raise(const char* what) {
+    throw framework::Exception(what ? what : "");
+}
 } // namespace
 
-void __throw_bad_alloc() { throw std::bad_alloc(); }
-void __throw_bad_array_new_length() { throw std::bad_alloc(); }
-void __throw_bad_cast() { throw std::bad_cast(); }
-void __throw_bad_typeid() { throw std::bad_typeid(); }
-void __throw_bad_exception() { Raise("bad exception"); }
-void __throw_logic_error(const char* what) { Raise(what); }
-void __throw_domain_error(const char* what) { Raise(what); }
-void __throw_invalid_argument(const char* what) { Raise(what); }
-void __throw_length_error(const char* what) { Raise(what); }
-void __throw_out_of_range(const char* what) { Raise(what); }
-void __throw_out_of_range_fmt(const char* what, ...) { Raise(what); }
-void __throw_runtime_error(const char* what) { Raise(what); }
-void __throw_range_error(const char* what) { Raise(what); }
-void __throw_overflow_error(const char* what) { Raise(what); }
-void __throw_underflow_error(const char* what) { Raise(what); }
+void __throw_bad_alloc() {
+    throw std::bad_alloc();
+}
+void __throw_bad_array_new_length() {
+    throw std::bad_alloc();
+}
+void __throw_bad_cast() {
+    throw std::bad_cast();
+}
+void __throw_bad_typeid() {
+    throw std::bad_typeid();
+}
+void __throw_bad_exception() {
+    Raise("bad exception");
+}
+void __throw_logic_error(const char* what) {
+    Raise(what);
+}
+void __throw_domain_error(const char* what) {
+    Raise(what);
+}
+void __throw_invalid_argument(const char* what) {
+    Raise(what);
+}
+void __throw_length_error(const char* what) {
+    Raise(what);
+}
+void __throw_out_of_range(const char* what) {
+    Raise(what);
+}
+void __throw_out_of_range_fmt(const char* what, ...) {
+    Raise(what);
+}
+void __throw_runtime_error(const char* what) {
+    Raise(what);
+}
+void __throw_range_error(const char* what) {
+    Raise(what);
+}
+void __throw_overflow_error(const char* what) {
+    Raise(what);
+}
+void __throw_underflow_error(const char* what) {
+    Raise(what);
+}
 } // namespace std

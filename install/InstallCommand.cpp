@@ -15,8 +15,7 @@ constexpr const char* kNotWritable =
 // A failed open must stop the install: going on would write into the parent.
 void OpenOrFail(framework::TRegistry& registry, const char* name) {
     if (!registry.OpenKey(name, true))
-        throw framework::ERegistryException(
-            framework::FormatText("Failed to open key %s", name));
+        throw framework::ERegistryException(framework::FormatText("Failed to open key %s", name));
 }
 
 void EnsureSubkeyAndEnter(framework::TRegistry& registry, const char* name) {
@@ -27,8 +26,7 @@ void EnsureSubkeyAndEnter(framework::TRegistry& registry, const char* name) {
 
 } // namespace
 
-void InstallSkirmishMode(const framework::RegistryApi& registryApi,
-                         ShowMessageBox showMessageBox) {
+void InstallSkirmishMode(const framework::RegistryApi& registryApi, ShowMessageBox showMessageBox) {
     // The registry object closes its open key on every way out.
     framework::TRegistry registry(registryApi);
     registry.SetRootKey(HKEY_LOCAL_MACHINE);

@@ -18,7 +18,9 @@ TForm1::TForm1(framework::TFormOwner* owner) : TForm(owner, "TForm1") {
                      });
 }
 
-void TForm1::BitBtn1Click(framework::TObject*) { install::InstallSkirmishMode(); }
+void TForm1::BitBtn1Click(framework::TObject*) {
+    install::InstallSkirmishMode();
+}
 
 void TForm1::BitBtn2Click(framework::TObject*) {
     // No close query and no close notification: the process exit starts here.

@@ -78,8 +78,8 @@ HICON LoadIconOfDepth(HINSTANCE instance, const char* group, WORD wantedBits) {
     HRSRC groupResource = FindResourceA(instance, group, MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
     if (!groupResource)
         return nullptr;
-    const auto* directory = static_cast<const BYTE*>(
-        LockResource(LoadResource(instance, groupResource)));
+    const auto* directory =
+        static_cast<const BYTE*>(LockResource(LoadResource(instance, groupResource)));
     const DWORD size = SizeofResource(instance, groupResource);
     if (!directory || size < 6)
         return nullptr;
@@ -98,8 +98,8 @@ HICON LoadIconOfDepth(HINSTANCE instance, const char* group, WORD wantedBits) {
     if (!image)
         return nullptr;
     auto* bits = static_cast<BYTE*>(LockResource(LoadResource(instance, image)));
-    return bits ? CreateIconFromResourceEx(bits, SizeofResource(instance, image), TRUE,
-                                           0x00030000, 32, 32, LR_DEFAULTCOLOR)
+    return bits ? CreateIconFromResourceEx(bits, SizeofResource(instance, image), TRUE, 0x00030000,
+                                           32, 32, LR_DEFAULTCOLOR)
                 : nullptr;
 }
 
@@ -172,8 +172,8 @@ void PaintForm(HWND hwnd) {
     const int width = kPicture.right - kPicture.left, height = kPicture.bottom - kPicture.top;
     if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) > 8) {
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0,
-                   g.pictureSize.cx, g.pictureSize.cy, SRCCOPY);
+        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0, g.pictureSize.cx,
+                   g.pictureSize.cy, SRCCOPY);
     } else {
         if (!g.halftone)
             g.halftone = CreateHalftonePalette(dc);
@@ -181,8 +181,8 @@ void PaintForm(HWND hwnd) {
         RealizePalette(dc);
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0,
-                   g.pictureSize.cx, g.pictureSize.cy, SRCCOPY);
+        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0, g.pictureSize.cx,
+                   g.pictureSize.cy, SRCCOPY);
         SelectPalette(dc, previous, FALSE);
     }
     SelectObject(source, old);
@@ -248,11 +248,10 @@ void DrawButton(const DRAWITEMSTRUCT& item) {
 // ---- Window procedures
 
 HWND CreateButton(HWND parent, const char* text, int id, int x, int y, int w, int h) {
-    HWND button = CreateWindowExA(0, "BUTTON", text,
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY,
-                                  x, y, w, h, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND button = CreateWindowExA(
+        0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, x, y, w,
+        h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
+        nullptr);
     if (button)
         SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(g.font), FALSE);
     return button;
@@ -335,16 +334,14 @@ bool CreateApplicationWindow(HINSTANCE instance) {
     wc.lpszClassName = kApplicationClass;
     if (!RegisterClassExA(&wc))
         return false;
-    g.application = CreateWindowExA(0, kApplicationClass, title,
-                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                        WS_CLIPSIBLINGS,
-                                    GetSystemMetrics(SM_CXSCREEN) / 2,
-                                    GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                                    instance, nullptr);
+    g.application =
+        CreateWindowExA(0, kApplicationClass, title,
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                        nullptr, nullptr, instance, nullptr);
     if (!g.application)
         return false;
-    SendMessageA(g.application, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(g.applicationIcon));
+    SendMessageA(g.application, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g.applicationIcon));
     HMENU menu = GetSystemMenu(g.application, FALSE);
     DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
@@ -366,8 +363,8 @@ bool CreateForm(HINSTANCE instance) {
     const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     g.font = CreateFontA(-MulDiv(11, ppi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
     if (!g.font)
         return false;
 

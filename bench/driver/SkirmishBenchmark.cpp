@@ -248,8 +248,8 @@ Picture readClientArea(HWND hwnd) {
     info.bmiHeader.biCompression = BI_RGB;
     HDC memory = CreateCompatibleDC(nullptr);
     uint32_t* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS,
-                                   reinterpret_cast<void**>(&bits), nullptr, 0);
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits),
+                                   nullptr, 0);
     if (memory && dib) {
         HGDIOBJ old = SelectObject(memory, dib);
         HDC dc = GetDC(hwnd);
@@ -539,8 +539,8 @@ bool parse(int argc, char** argv, Options& o) {
         else
             positional.push_back(arg);
     }
-    if (positional.size() < 3 || positional.size() > 4 || o.pairs < 1 || o.timeoutMs < 1 || o.pollSleepMs < 0 ||
-        o.settleMs < 0)
+    if (positional.size() < 3 || positional.size() > 4 || o.pairs < 1 || o.timeoutMs < 1 ||
+        o.pollSleepMs < 0 || o.settleMs < 0)
         return false;
     o.pathA = positional[0];
     o.pathB = positional[1];
@@ -603,8 +603,11 @@ int main(int argc, char** argv) {
                         continue;
                     std::printf("%s round %2d %-6s paint %8.2f  click %7.2f  exit %7.2f ms  "
                                 "peak %8.0f KiB\n",
-                                r == &a ? "A" : r == &b ? "B" : "C", i, i == 0 ? "warmup" : "",
-                                r->paintMs, r->clickMs, r->exitMs, r->peakKiB);
+                                r == &a   ? "A"
+                                : r == &b ? "B"
+                                          : "C",
+                                i, i == 0 ? "warmup" : "", r->paintMs, r->clickMs, r->exitMs,
+                                r->peakKiB);
                 }
                 std::fflush(stdout);
             }

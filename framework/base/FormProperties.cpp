@@ -65,7 +65,8 @@ void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
     else if (name == "Position") {
         const std::string position = LayoutIdentifier(property);
         if (position != "poScreenCenter" && position != "poDesigned")
-            LayoutValueError(property, "not supported: the form knows poScreenCenter and poDesigned");
+            LayoutValueError(property,
+                             "not supported: the form knows poScreenCenter and poDesigned");
         form.centerOnScreen = position == "poScreenCenter";
     } else if (name == "Icon") {
         form.icon = LayoutString(property);
@@ -77,8 +78,7 @@ void ReadFormProperty(FormProperties& form, const LayoutProperty& property) {
         const std::vector<std::string> icons = LayoutSet(property);
         if (icons.size() != 1 || icons.front() != "biSystemMenu")
             LayoutValueError(property, "not supported: the form knows only [biSystemMenu]");
-    }
-    else if (name == "Color")
+    } else if (name == "Color")
         ExpectValue(property, "clBtnFace");
     else if (name == "Font.Charset")
         ExpectValue(property, "DEFAULT_CHARSET");
@@ -133,8 +133,8 @@ FormProperties ReadFormProperties(const LayoutObject& form, const std::string& c
             LayoutError(child.line, "the component %s is given twice", child.name.c_str());
         seen[index] = true;
         if (!child.children.empty())
-            LayoutError(child.children.front().line, "the component %s cannot hold other components",
-                        child.name.c_str());
+            LayoutError(child.children.front().line,
+                        "the component %s cannot hold other components", child.name.c_str());
     }
     for (size_t i = 0; i < components.size(); ++i)
         if (!seen[i])

@@ -16,8 +16,8 @@ class Win32RegistryApi final : public RegistryApi {
     LONG CreateKeyEx(HKEY base, const char* name, DWORD reserved, char* keyClass, DWORD options,
                      REGSAM access, SECURITY_ATTRIBUTES* security, HKEY* result,
                      DWORD* disposition) const override {
-        return ::RegCreateKeyExA(base, name, reserved, keyClass, options, access, security,
-                                 result, disposition);
+        return ::RegCreateKeyExA(base, name, reserved, keyClass, options, access, security, result,
+                                 disposition);
     }
     LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize) const override {
@@ -36,11 +36,15 @@ const Win32RegistryApi g_systemRegistryApi;
 
 } // namespace
 
-const RegistryApi& SystemRegistryApi() { return g_systemRegistryApi; }
+const RegistryApi& SystemRegistryApi() {
+    return g_systemRegistryApi;
+}
 
 TRegistry::TRegistry(const RegistryApi& api) : api_(api), currentKey_(nullptr, KeyCloser(api)) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    CloseKey();
+}
 
 void TRegistry::SetRootKey(HKEY root) {
     if (root == rootKey_)
@@ -66,8 +70,7 @@ LONG TRegistry::OpenWithFullAccess(HKEY base, const std::string& name, UniqueKey
                           result.put());
 }
 
-LONG TRegistry::CreateWithFullAccess(HKEY base, const std::string& name,
-                                     UniqueKey& result) const {
+LONG TRegistry::CreateWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const {
     DWORD disposition = 0;
     return api_.CreateKeyEx(base, WithoutLeadingBackslash(name).c_str(), 0, nullptr,
                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result.put(),
@@ -88,17 +91,15 @@ void TRegistry::CreateKey(const std::string& name) {
 bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
     const HKEY base = BaseKeyFor(name);
     UniqueKey opened = NoKey();
-    const LONG status = (!canCreate || name.empty())
-                            ? OpenWithFullAccess(base, name, opened)
-                            : CreateWithFullAccess(base, name, opened);
+    const LONG status = (!canCreate || name.empty()) ? OpenWithFullAccess(base, name, opened)
+                                                     : CreateWithFullAccess(base, name, opened);
     if (status != ERROR_SUCCESS)
         return false;
 
     // The path is worked out before the old key goes, since it depends on
     // whether a key was open.
-    std::string path = (currentKey_ && IsRelative(name))
-                           ? currentPath_ + "\\" + name
-                           : WithoutLeadingBackslash(name);
+    std::string path = (currentKey_ && IsRelative(name)) ? currentPath_ + "\\" + name
+                                                         : WithoutLeadingBackslash(name);
     CloseKey();
     currentKey_ = std::move(opened);
     currentPath_ = std::move(path);
@@ -119,8 +120,8 @@ bool TRegistry::ValueExists(const std::string& name) const {
     // is there but could not be read: Wine, for one, answers
     // ERROR_NOT_ENOUGH_MEMORY for a string of about 1.4 GB even when no data is
     // asked for. Counting such a value as absent would overwrite it.
-    return api_.QueryValueEx(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr,
-                             nullptr) != ERROR_FILE_NOT_FOUND;
+    return api_.QueryValueEx(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+           ERROR_FILE_NOT_FOUND;
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {

@@ -19,8 +19,8 @@ class RegistryApi {
     virtual LONG CreateKeyEx(HKEY base, const char* name, DWORD reserved, char* keyClass,
                              DWORD options, REGSAM access, SECURITY_ATTRIBUTES* security,
                              HKEY* result, DWORD* disposition) const = 0;
-    virtual LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type,
-                              BYTE* data, DWORD* dataSize) const = 0;
+    virtual LONG QueryValueEx(HKEY key, const char* name, DWORD* reserved, DWORD* type, BYTE* data,
+                              DWORD* dataSize) const = 0;
     virtual LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type,
                             const BYTE* data, DWORD dataSize) const = 0;
     virtual LONG FlushKey(HKEY key) const = 0;

@@ -10,9 +10,8 @@ namespace framework {
 namespace {
 
 [[noreturn]] void NotTheKind(const std::string& name, const char* why, unsigned value) {
-    throw Exception(
-        FormatText("Resource %s is not a 24-bit uncompressed bitmap: ", name.c_str()) +
-        FormatText(why, value));
+    throw Exception(FormatText("Resource %s is not a 24-bit uncompressed bitmap: ", name.c_str()) +
+                    FormatText(why, value));
 }
 
 // Copied out, so that no field is read through a misaligned pointer.
@@ -73,7 +72,7 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
     const int wantedBits = displayBitsPerPixel > 8 ? 8 : 4;
     if (directory.size < sizeof(IconDirectoryHeader))
         ResourceDamaged(name, "its directory holds %u bytes, too few for a header",
-                static_cast<unsigned>(directory.size));
+                        static_cast<unsigned>(directory.size));
     const auto header = ReadAt<IconDirectoryHeader>(directory, 0);
     if (header.reserved != 0 || header.type != 1)
         ResourceDamaged(name, "it is not an icon directory");
@@ -82,7 +81,7 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
     const size_t needed = sizeof header + size_t{header.count} * sizeof(IconDirectoryEntry);
     if (needed > directory.size)
         ResourceDamaged(name, "its directory lists %u images in %u bytes", unsigned{header.count},
-                static_cast<unsigned>(directory.size));
+                        static_cast<unsigned>(directory.size));
 
     WORD chosen = 0;
     int chosenBits = -1;
@@ -107,7 +106,7 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
 void CheckIconImage(const ResourceBytes& image, const std::string& name) {
     if (image.size < sizeof(BITMAPINFOHEADER))
         ResourceDamaged(name, "an image of %u bytes, too few for a bitmap header",
-                static_cast<unsigned>(image.size));
+                        static_cast<unsigned>(image.size));
     const auto header = ReadAt<BITMAPINFOHEADER>(image, 0);
     if (header.biSize < sizeof header || header.biSize > image.size)
         ResourceDamaged(name, "an image whose header size is %u", unsigned{header.biSize});
@@ -118,7 +117,8 @@ void CheckIconImage(const ResourceBytes& image, const std::string& name) {
     // The stored height covers the colour image and its mask, one above the other.
     if (header.biWidth <= 0 || header.biWidth > 256 || header.biHeight <= 0 ||
         header.biHeight > 512 || header.biHeight % 2 != 0)
-        ResourceDamaged(name, "an image of %d x %d pixels", int{header.biWidth}, int{header.biHeight});
+        ResourceDamaged(name, "an image of %d x %d pixels", int{header.biWidth},
+                        int{header.biHeight});
     const unsigned long long colours =
         header.biClrUsed != 0 ? header.biClrUsed : (bits <= 8 ? 1ULL << bits : 0);
     if (colours > 256)
@@ -129,14 +129,14 @@ void CheckIconImage(const ResourceBytes& image, const std::string& name) {
                                       rows * RowBytes(header.biWidth, 1);
     if (needed > image.size)
         ResourceDamaged(name, "an image of %u bytes, too few for its %d x %d pixels at %d bits",
-                static_cast<unsigned>(image.size), int{header.biWidth}, static_cast<int>(rows),
-                bits);
+                        static_cast<unsigned>(image.size), int{header.biWidth},
+                        static_cast<int>(rows), bits);
 }
 
 BitmapView ReadBitmapResource(const ResourceBytes& resource, const std::string& name) {
     if (resource.size < sizeof(BITMAPINFOHEADER))
         ResourceDamaged(name, "it holds %u bytes, too few for a bitmap header",
-                static_cast<unsigned>(resource.size));
+                        static_cast<unsigned>(resource.size));
     const auto header = ReadAt<BITMAPINFOHEADER>(resource, 0);
     if (header.biSize < sizeof header || header.biSize > resource.size)
         ResourceDamaged(name, "its header size is %u", unsigned{header.biSize});
@@ -149,7 +149,7 @@ BitmapView ReadBitmapResource(const ResourceBytes& resource, const std::string& 
     if (header.biWidth <= 0 || header.biWidth > kMaxBitmapSide || header.biHeight <= 0 ||
         header.biHeight > kMaxBitmapSide)
         ResourceDamaged(name, "its header gives a size of %d x %d pixels", int{header.biWidth},
-                int{header.biHeight});
+                        int{header.biHeight});
     // A 24-bit bitmap needs no colour table, but may carry one.
     if (header.biClrUsed > 256)
         ResourceDamaged(name, "its header lists %u colours", unsigned{header.biClrUsed});
@@ -159,7 +159,8 @@ BitmapView ReadBitmapResource(const ResourceBytes& resource, const std::string& 
         offset + RowBytes(header.biWidth, 24) * static_cast<unsigned long long>(header.biHeight);
     if (needed > resource.size)
         ResourceDamaged(name, "it holds %u bytes, too few for %d x %d pixels",
-                static_cast<unsigned>(resource.size), int{header.biWidth}, int{header.biHeight});
+                        static_cast<unsigned>(resource.size), int{header.biWidth},
+                        int{header.biHeight});
     return BitmapView{reinterpret_cast<const BITMAPINFO*>(resource.data), resource.data + offset,
                       header.biWidth, header.biHeight};
 }

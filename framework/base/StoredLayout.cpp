@@ -19,8 +19,12 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentifierStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 bool IsIdentifier(const std::string& text) {
     if (text.empty() || !IsIdentifierStart(text[0]))
@@ -175,7 +179,8 @@ LayoutObject ParseLayout(std::string_view stored) {
 
 LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className) {
     const ResourceBytes resource = RequireResourceBytes(instance, className, RT_RCDATA);
-    return ParseLayout(std::string_view(reinterpret_cast<const char*>(resource.data), resource.size));
+    return ParseLayout(
+        std::string_view(reinterpret_cast<const char*>(resource.data), resource.size));
 }
 
 int LayoutInt(const LayoutProperty& property, int minimum, int maximum) {

@@ -55,8 +55,8 @@ constexpr int kMaxCoordinate = 32767;
 // Raise Exception "Invalid stored layout at line <line>: <why>", and
 // "... at line <line>: <name> = <value> is <problem>"; the texts are
 // FormatText patterns.
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void LayoutError(int line,
-                                                                        const char* why, ...);
+[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void LayoutError(int line, const char* why,
+                                                                        ...);
 [[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void
 LayoutValueError(const LayoutProperty& property, const char* problem, ...);
 // A value as it may appear in an error text: cut short when long.
@@ -72,7 +72,7 @@ LayoutObject ReadLayoutResource(HINSTANCE instance, const std::string& className
 // Property value helpers; each raises Exception naming the property, its line
 // and what was expected when the value is of the wrong form or out of range.
 int LayoutInt(const LayoutProperty& property, int minimum, int maximum);
-int LayoutPosition(const LayoutProperty& property); // -kMaxCoordinate..kMaxCoordinate
+int LayoutPosition(const LayoutProperty& property);              // -kMaxCoordinate..kMaxCoordinate
 int LayoutSize(const LayoutProperty& property, int minimum = 0); // minimum..kMaxCoordinate
 std::string LayoutString(const LayoutProperty& property);
 bool LayoutBool(const LayoutProperty& property);

@@ -67,8 +67,9 @@ LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
             const int width = rect.right - rect.left, height = rect.bottom - rect.top;
             const int left = area.left + (area.right - area.left - width) / 2;
             const int top = area.top + (area.bottom - area.top - height) / 2;
-            ::SetWindowPos(box, nullptr, std::max<int>(area.left, left), std::max<int>(area.top, top),
-                           0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(box, nullptr, std::max<int>(area.left, left),
+                           std::max<int>(area.top, top), 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
     // The hook handle is ignored here: the system knows which hook is calling.
@@ -88,8 +89,8 @@ class ScopedBoxPlacement {
   public:
     explicit ScopedBoxPlacement(HMONITOR monitor) : placement_{monitor, g_innermostBox} {
         g_innermostBox = &placement_;
-        hook_.reset(::SetWindowsHookExW(WH_CBT, PlaceBoxOnMonitor, nullptr,
-                                        ::GetCurrentThreadId()));
+        hook_.reset(
+            ::SetWindowsHookExW(WH_CBT, PlaceBoxOnMonitor, nullptr, ::GetCurrentThreadId()));
         if (hook_)
             ++g_placementHooks;
     }
@@ -172,8 +173,8 @@ TApplication::TApplication() {
     // window, only as the taskbar button while a form is shown.
     ::CreateWindowExW(0, kApplicationClass, title_.c_str(),
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                      ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2,
-                      0, 0, nullptr, nullptr, instance, static_cast<WindowObject*>(this));
+                      ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                      0, nullptr, nullptr, instance, static_cast<WindowObject*>(this));
     if (!hwnd_)
         return; // no window station: nothing can be shown anyway
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -269,7 +270,9 @@ bool TApplication::IsKeyMessage(const MSG& message) {
     return false;
 }
 
-void TApplication::Terminate() { ::PostQuitMessage(0); }
+void TApplication::Terminate() {
+    ::PostQuitMessage(0);
+}
 
 void TApplication::CancelMouseCapture() noexcept {
     if (HWND capture = ::GetCapture())
@@ -300,7 +303,9 @@ void TApplication::ShowException(const Exception& failure) noexcept {
     ShowErrorText(failure.Message().c_str());
 }
 
-int TApplication::PlacementHooksInstalled() noexcept { return g_placementHooks; }
+int TApplication::PlacementHooksInstalled() noexcept {
+    return g_placementHooks;
+}
 
 void TApplication::ShowErrorText(const char* message) noexcept {
     std::wstring text;
@@ -329,8 +334,8 @@ void TApplication::ShowErrorText(const char* message) noexcept {
 void TApplication::FormVisibilityChanged() {
     if (!hwnd_)
         return;
-    const bool anyVisible = std::any_of(forms_.begin(), forms_.end(),
-                                        [](const auto& form) { return form->Visible(); });
+    const bool anyVisible =
+        std::any_of(forms_.begin(), forms_.end(), [](const auto& form) { return form->Visible(); });
     if (anyVisible) {
         minimized_ = false;
         if (!::IsWindowVisible(hwnd_))

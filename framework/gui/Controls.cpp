@@ -90,9 +90,9 @@ void TBevel::Paint(HDC hdc) const {
     };
     HBRUSH shadow = ::GetSysColorBrush(COLOR_BTNSHADOW);
     HBRUSH highlight = ::GetSysColorBrush(COLOR_BTNHIGHLIGHT);
-    line(x0, y0, x0 + 1, y1 + 1, shadow);    // left column, full height
-    line(x0, y0, x1, y0 + 1, shadow);        // top row, short of the last column
-    line(x1, y0, x1 + 1, y1, highlight);     // right column, short of the last row
+    line(x0, y0, x0 + 1, y1 + 1, shadow);        // left column, full height
+    line(x0, y0, x1, y0 + 1, shadow);            // top row, short of the last column
+    line(x1, y0, x1 + 1, y1, highlight);         // right column, short of the last row
     line(x0 + 1, y1, x1 + 1, y1 + 1, highlight); // bottom row, from the second column
 }
 
@@ -158,14 +158,17 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
     // The caption is the window text too, for screen readers and test drivers.
     ::CreateWindowExW(0, kButtonClass, WideFromAnsi(caption_).c_str(),
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(), Width(),
-                      Height(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1)),
+                      Height(), parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1)),
                       ::GetModuleHandleW(nullptr), static_cast<WindowObject*>(this));
     if (!hwnd_)
         throw Exception("Cannot create the button " + Name());
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
-char TBitBtn::Accelerator() const { return AcceleratorOf(caption_); }
+char TBitBtn::Accelerator() const {
+    return AcceleratorOf(caption_);
+}
 
 void TBitBtn::Click() {
     if (!OnClick || clicksRunning_ >= kMaxNestedClicks)

@@ -27,7 +27,9 @@ int ScreenBitsPerPixel() {
     return ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
 }
 
-bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+bool KeyDown(int key) {
+    return (::GetKeyState(key) & 0x8000) != 0;
+}
 
 // The form's own icon, as a caption shows it on this display: one image of
 // the group, picked by colour depth.
@@ -40,8 +42,8 @@ UniqueIcon LoadIconImage(const std::string& groupName) {
         ResourceDamaged(groupName, "its image %u is missing", unsigned{id});
     CheckIconImage(image, groupName);
     UniqueIcon icon(::CreateIconFromResourceEx(const_cast<BYTE*>(image.data),
-                                               static_cast<DWORD>(image.size), TRUE, 0x00030000,
-                                               32, 32, LR_DEFAULTCOLOR));
+                                               static_cast<DWORD>(image.size), TRUE, 0x00030000, 32,
+                                               32, LR_DEFAULTCOLOR));
     if (!icon)
         ResourceDamaged(groupName, "its image %u is not an icon", unsigned{id});
     return icon;
@@ -112,10 +114,9 @@ void TForm::ScaleToDisplay() {
     if (scaled_ && ppi != pixelsPerInch_)
         fontHeight_ = ::MulDiv(fontHeight_, ppi, pixelsPerInch_);
 
-    font_.reset(::CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                              WideFromAnsi(fontName_).c_str()));
+    font_.reset(::CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(fontName_).c_str()));
     if (!scaled_ || ppi == pixelsPerInch_)
         return;
 
@@ -204,9 +205,13 @@ void TForm::CenterOnScreen() {
     ::SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Show() { ShowInState(TWindowState::wsNormal, SW_SHOWNORMAL); }
+void TForm::Show() {
+    ShowInState(TWindowState::wsNormal, SW_SHOWNORMAL);
+}
 
-void TForm::ShowMaximized() { ShowInState(TWindowState::wsMaximized, SW_SHOWMAXIMIZED); }
+void TForm::ShowMaximized() {
+    ShowInState(TWindowState::wsMaximized, SW_SHOWMAXIMIZED);
+}
 
 void TForm::ShowInState(TWindowState state, int showCommand) {
     CreateHandle();
@@ -235,9 +240,8 @@ std::vector<TWinControl*> TForm::TabList() const {
             if (windowed->Handle() && ::IsWindowVisible(windowed->Handle()) &&
                 ::IsWindowEnabled(windowed->Handle()))
                 list.push_back(windowed);
-    std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) {
-        return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     return list;
 }
 

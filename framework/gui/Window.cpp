@@ -6,7 +6,9 @@ namespace {
 FailureReport g_failureReport = nullptr;
 } // namespace
 
-void SetFailureReport(FailureReport report) noexcept { g_failureReport = report; }
+void SetFailureReport(FailureReport report) noexcept {
+    g_failureReport = report;
+}
 
 void ReportCurrentFailure() noexcept {
     if (g_failureReport)
@@ -15,7 +17,9 @@ void ReportCurrentFailure() noexcept {
         ::MessageBoxW(nullptr, L"Unexpected failure.", nullptr, MB_OK | MB_ICONERROR);
 }
 
-WindowObject::~WindowObject() { Detach(); }
+WindowObject::~WindowObject() {
+    Detach();
+}
 
 void WindowObject::DestroyWindowHandle() {
     if (!hwnd_)

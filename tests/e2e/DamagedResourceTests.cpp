@@ -47,7 +47,9 @@ struct Damage {
     const wchar_t* expectedText;
 };
 
-std::ostream& operator<<(std::ostream& out, const Damage& damage) { return out << damage.name; }
+std::ostream& operator<<(std::ostream& out, const Damage& damage) {
+    return out << damage.name;
+}
 
 Bytes Replaced(const Bytes& bytes, const std::string& from, const std::string& to) {
     std::string text(bytes.begin(), bytes.end());
@@ -84,7 +86,8 @@ class EditedCopies : public SkirmishTest {
             return ::testing::AssertionFailure() << "the built program lacks the resource";
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"skirmish-damaged-" + std::to_wstring(::GetCurrentProcessId());
+        folder_ =
+            std::wstring(temp) + L"skirmish-damaged-" + std::to_wstring(::GetCurrentProcessId());
         ::CreateDirectoryW(folder_.c_str(), nullptr);
         copy_ = folder_ + L"\\Skirmish.exe";
         if (!::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE))
@@ -111,8 +114,8 @@ class EditedCopies : public SkirmishTest {
 // The copy and its rewriting work: an edit that changes nothing leaves a
 // program that starts as the built one does.
 TEST_F(EditedCopies, AnEditThatChangesNothingStartsNormally) {
-    const Damage unchanged{"Unchanged", RT_RCDATA, "TFORM1", [](const Bytes& built) { return built; },
-                           L""};
+    const Damage unchanged{"Unchanged", RT_RCDATA, "TFORM1",
+                           [](const Bytes& built) { return built; }, L""};
     ASSERT_TRUE(MakeDamagedCopy(unchanged));
     LaunchOptions options;
     options.exe = copy_;
@@ -180,9 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                L"Resource TITLE is damaged: it holds 249664 bytes, too few for 598 x 278 pixels."},
         Damage{"PictureHeaderCutShort", RT_BITMAP, "TITLE",
-               [](const Bytes& built) {
-                   return Bytes(built.begin(), built.begin() + 20);
-               },
+               [](const Bytes& built) { return Bytes(built.begin(), built.begin() + 20); },
                L"Resource TITLE is damaged: it holds 20 bytes, too few for a bitmap header."},
         Damage{"PictureOf8Bits", RT_BITMAP, "TITLE",
                [](const Bytes& built) {

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
         using GetDesktopWindowFunction = HWND(WINAPI*)();
         HMODULE user32 = ::LoadLibraryW(L"user32.dll");
         auto getDesktopWindow =
-            user32 ? reinterpret_cast<GetDesktopWindowFunction>(reinterpret_cast<void*>(
-                         ::GetProcAddress(user32, "GetDesktopWindow")))
+            user32 ? reinterpret_cast<GetDesktopWindowFunction>(
+                         reinterpret_cast<void*>(::GetProcAddress(user32, "GetDesktopWindow")))
                    : nullptr;
         if (!getDesktopWindow || !getDesktopWindow())
             return 1;

@@ -18,8 +18,8 @@ std::optional<DWORD> ReadLogPixels() {
 
 bool WriteLogPixels(std::optional<DWORD> value) {
     HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopSettings, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                          &key, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopSettings, 0, nullptr, 0, KEY_SET_VALUE,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG status =
         value ? ::RegSetValueExW(key, L"LogPixels", 0, REG_DWORD,
@@ -94,7 +94,8 @@ TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
     const RECT bevel = scaledRect(kBevelRect), picture = scaledRect(kImageRect);
     EXPECT_EQ(bevel.right, exit.right);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW),
-                   highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT), face = ::GetSysColor(COLOR_BTNFACE);
+                   highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT),
+                   face = ::GetSysColor(COLOR_BTNFACE);
     const int right = bevel.right - 1, bottom = bevel.bottom - 1;
     const Image image = CaptureClientWhen(form_, [&](const Image& shot) {
         return shot.width > right && shot.height > bottom && shot.At(0, 0) == shadow &&
@@ -115,9 +116,11 @@ TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
     // The picture reaches its scaled box: its edge columns and rows are not face.
     int faceOnEdges = 0;
     for (int x = picture.left; x < picture.right; ++x)
-        faceOnEdges += (image.At(x, picture.top) == face) + (image.At(x, picture.bottom - 1) == face);
+        faceOnEdges +=
+            (image.At(x, picture.top) == face) + (image.At(x, picture.bottom - 1) == face);
     for (int y = picture.top; y < picture.bottom; ++y)
-        faceOnEdges += (image.At(picture.left, y) == face) + (image.At(picture.right - 1, y) == face);
+        faceOnEdges +=
+            (image.At(picture.left, y) == face) + (image.At(picture.right - 1, y) == face);
     EXPECT_EQ(faceOnEdges, 0) << "the picture does not fill " << Describe(picture);
 }
 

@@ -31,13 +31,27 @@ std::wstring NativePath(const std::string& buildPath) {
     return path;
 }
 
-std::wstring SkirmishExe() { return NativePath(E2E_SKIRMISH_EXE); }
-std::wstring WithoutLayoutExe() { return NativePath(E2E_WITHOUT_LAYOUT_EXE); }
-std::wstring TextProbeExe() { return NativePath(E2E_TEXT_PROBE_EXE); }
-std::wstring ProbeExe() { return NativePath(E2E_PROBE_EXE); }
-std::wstring PlainLoadProbeExe() { return NativePath(E2E_PLAIN_LOAD_PROBE_EXE); }
-std::wstring TitlePictureFile() { return NativePath(E2E_TITLE_PICTURE); }
-std::wstring ScreenshotFile() { return NativePath(E2E_SCREENSHOT_FILE); }
+std::wstring SkirmishExe() {
+    return NativePath(E2E_SKIRMISH_EXE);
+}
+std::wstring WithoutLayoutExe() {
+    return NativePath(E2E_WITHOUT_LAYOUT_EXE);
+}
+std::wstring TextProbeExe() {
+    return NativePath(E2E_TEXT_PROBE_EXE);
+}
+std::wstring ProbeExe() {
+    return NativePath(E2E_PROBE_EXE);
+}
+std::wstring PlainLoadProbeExe() {
+    return NativePath(E2E_PLAIN_LOAD_PROBE_EXE);
+}
+std::wstring TitlePictureFile() {
+    return NativePath(E2E_TITLE_PICTURE);
+}
+std::wstring ScreenshotFile() {
+    return NativePath(E2E_SCREENSHOT_FILE);
+}
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
@@ -174,8 +188,7 @@ std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, boo
     return search.found;
 }
 
-HWND WaitForTopLevel(DWORD processId, const wchar_t* className, bool visibleOnly,
-                     DWORD timeoutMs) {
+HWND WaitForTopLevel(DWORD processId, const wchar_t* className, bool visibleOnly, DWORD timeoutMs) {
     HWND found = nullptr;
     WaitUntil(
         [&] {
@@ -239,11 +252,17 @@ std::string HandleText(HWND hwnd) {
 }
 } // namespace
 
-HWND ActiveInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndActive; }
+HWND ActiveInThreadOf(HWND hwnd) {
+    return GuiThreadInfoOf(hwnd).hwndActive;
+}
 
-HWND FocusInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndFocus; }
+HWND FocusInThreadOf(HWND hwnd) {
+    return GuiThreadInfoOf(hwnd).hwndFocus;
+}
 
-HWND CaptureInThreadOf(HWND hwnd) { return GuiThreadInfoOf(hwnd).hwndCapture; }
+HWND CaptureInThreadOf(HWND hwnd) {
+    return GuiThreadInfoOf(hwnd).hwndCapture;
+}
 
 std::string DescribeInputState(HWND hwnd) {
     const GUITHREADINFO info = GuiThreadInfoOf(hwnd);
@@ -251,8 +270,8 @@ std::string DescribeInputState(HWND hwnd) {
     ::GetCursorPos(&pointer);
     return "active " + HandleText(info.hwndActive) + ", focus " + HandleText(info.hwndFocus) +
            ", capture " + HandleText(info.hwndCapture) + ", foreground " +
-           HandleText(::GetForegroundWindow()) + ", pointer at " + std::to_string(pointer.x) +
-           "," + std::to_string(pointer.y);
+           HandleText(::GetForegroundWindow()) + ", pointer at " + std::to_string(pointer.x) + "," +
+           std::to_string(pointer.y);
 }
 
 LRESULT ButtonState(HWND button) {
@@ -349,7 +368,8 @@ Image CaptureClient(HWND hwnd) {
 
 Image CaptureScreen(const RECT& rect) {
     HDC dc = ::GetDC(nullptr);
-    Image image = CaptureFrom(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    Image image =
+        CaptureFrom(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     ::ReleaseDC(nullptr, dc);
     return image;
 }
@@ -407,8 +427,8 @@ bool SaveBmp(const Image& image, const std::wstring& path) {
 }
 
 std::optional<Image> LoadBmp(const std::wstring& path, int width, int height) {
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                       LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!bitmap)
         return std::nullopt;
     BITMAP info{};
@@ -457,9 +477,12 @@ bool DismissMessageBoxes(const std::vector<HWND>& boxes, DWORD timeoutMs) {
         if (!ok || !::PostMessageW(ok, BM_CLICK, 0, 0))
             return false;
     }
-    return WaitUntil([&boxes] {
-        return std::none_of(boxes.begin(), boxes.end(), [](HWND box) { return ::IsWindow(box); });
-    }, timeoutMs);
+    return WaitUntil(
+        [&boxes] {
+            return std::none_of(boxes.begin(), boxes.end(),
+                                [](HWND box) { return ::IsWindow(box); });
+        },
+        timeoutMs);
 }
 
 // ---- Real input
@@ -468,8 +491,16 @@ namespace {
 
 bool IsExtendedKey(WORD vk) {
     switch (vk) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
-    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
         return true;
     }
     return false;
@@ -480,7 +511,8 @@ INPUT KeyInput(WORD vk, bool down) {
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = vk;
     input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (IsExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    input.ki.dwFlags =
+        (down ? 0 : KEYEVENTF_KEYUP) | (IsExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
     return input;
 }
 

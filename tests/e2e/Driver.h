@@ -154,8 +154,8 @@ void DoubleClickAt(POINT screen);
 
 // ---- The vendor key of HKEY_LOCAL_MACHINE in the 32-bit view
 
-extern const char kVendorKey[];     // Software\Brannovar
-extern const char kInstalledKey[];  // Software\Brannovar\Zelvorant
+extern const char kVendorKey[];    // Software\Brannovar
+extern const char kInstalledKey[]; // Software\Brannovar\Zelvorant
 void DeleteVendorKey();
 bool VendorKeyExists();
 // The Skirmish value as REG_SZ text; nothing when missing or of another type.

@@ -62,7 +62,8 @@ class FailingInstallTest : public SkirmishRegistryTest {
         EXPECT_TRUE(::IsWindowEnabled(form_)) << "the main window stays disabled";
         EXPECT_TRUE(WaitUntil([&] {
             return ::GetForegroundWindow() == form_ && FocusInThreadOf(form_) == focus;
-        })) << "the main window does not get the focus back: " << DescribeInputState(form_);
+        })) << "the main window does not get the focus back: "
+            << DescribeInputState(form_);
     }
     void CloseAndExpectCleanExit(DWORD expectedCode = 0) {
         ::PostMessageW(form_, WM_CLOSE, 0, 0);
@@ -82,10 +83,11 @@ struct ReachCase {
     WORD key;
     std::vector<WORD> modifiers;
 };
-void PrintTo(const ReachCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const ReachCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
-class InstallFailure : public FailingInstallTest,
-                       public ::testing::WithParamInterface<ReachCase> {
+class InstallFailure : public FailingInstallTest, public ::testing::WithParamInterface<ReachCase> {
   protected:
     void Reach(const ReachCase& row) {
         switch (row.way) {
@@ -125,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     InstallFailure, InstallFailure,
     ::testing::Values(ReachCase{"MouseClick", Way::MouseClick, 0, {}},
                       ReachCase{"PostedClick", Way::PostedClick, 0, {}},
-                      ReachCase{"Space", Way::Space, 0, {}},
-                      ReachCase{"i", Way::Key, 'I', {}},
+                      ReachCase{"Space", Way::Space, 0, {}}, ReachCase{"i", Way::Key, 'I', {}},
                       ReachCase{"ShiftI", Way::Key, 'I', {VK_SHIFT}},
                       ReachCase{"AltI", Way::Key, 'I', {VK_MENU}},
                       ReachCase{"AltShiftI", Way::Key, 'I', {VK_MENU, VK_SHIFT}},
@@ -174,7 +175,9 @@ struct FloodCase {
     bool failing;     // error boxes, else confirmations
     bool buttonClick; // BM_CLICK to the button, else its click notification to the form
 };
-void PrintTo(const FloodCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const FloodCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class InstallFlood : public FailingInstallTest, public ::testing::WithParamInterface<FloodCase> {};
 
@@ -241,7 +244,9 @@ struct RefusedWindowCase {
     const wchar_t* windowClass;
     const wchar_t* text;
 };
-void PrintTo(const RefusedWindowCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const RefusedWindowCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class StartupFailure : public SkirmishTest,
                        public ::testing::WithParamInterface<RefusedWindowCase> {};
@@ -271,14 +276,14 @@ TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
         << " form still listed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StartupFailure, StartupFailure,
-    ::testing::Values(
-        RefusedWindowCase{"FormWindow", L"TForm1", L"Cannot create the window Form1."},
-        RefusedWindowCase{"ButtonWindow", L"TBitBtn", L"Cannot create the button BitBtn1."}),
-    [](const ::testing::TestParamInfo<RefusedWindowCase>& info) {
-        return std::string(info.param.label);
-    });
+INSTANTIATE_TEST_SUITE_P(StartupFailure, StartupFailure,
+                         ::testing::Values(RefusedWindowCase{"FormWindow", L"TForm1",
+                                                             L"Cannot create the window Form1."},
+                                           RefusedWindowCase{"ButtonWindow", L"TBitBtn",
+                                                             L"Cannot create the button BitBtn1."}),
+                         [](const ::testing::TestParamInfo<RefusedWindowCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // ---- Where DLLs are looked for
 

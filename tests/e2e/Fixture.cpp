@@ -10,9 +10,13 @@ std::string Describe(const RECT& rect) {
            std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
 }
 
-bool SameRect(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; }
+bool SameRect(const RECT& a, const RECT& b) {
+    return ::EqualRect(&a, &b) != FALSE;
+}
 
-RECT MakeRect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+RECT MakeRect(int left, int top, int right, int bottom) {
+    return RECT{left, top, right, bottom};
+}
 
 POINT CentredOrigin(const RECT& outer) {
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
@@ -62,8 +66,8 @@ std::string Hex(COLORREF colour) {
     const int dx = to.x > from.x ? 1 : 0, dy = to.y > from.y ? 1 : 0;
     if ((dx == 0) == (dy == 0) || from.x < 0 || from.y < 0 || to.x >= image.width ||
         to.y >= image.height)
-        return ::testing::AssertionFailure() << "not a line of the " << image.width << "x"
-                                             << image.height << " capture";
+        return ::testing::AssertionFailure()
+               << "not a line of the " << image.width << "x" << image.height << " capture";
     bool previousIsBackground = image.At(from.x, from.y) == background;
     int dots = previousIsBackground ? 0 : 1;
     for (POINT p{from.x + dx, from.y + dy}; p.x <= to.x && p.y <= to.y; p.x += dx, p.y += dy) {
@@ -83,7 +87,9 @@ POINT SkirmishTest::ScreenCentreOf(HWND button) const {
     return ClientToScreenPoint(button, size.cx / 2, size.cy / 2);
 }
 
-bool SkirmishTest::QuietlyRunning() const { return program_->Running() && MessageBoxes().empty(); }
+bool SkirmishTest::QuietlyRunning() const {
+    return program_->Running() && MessageBoxes().empty();
+}
 
 void SkirmishTest::Launch(const LaunchOptions& options, bool formVisible) {
     program_ = std::make_unique<Process>(options);

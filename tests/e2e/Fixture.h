@@ -39,10 +39,9 @@ POINT CentredOnWorkArea(const RECT& outer);
 
 // Every pixel of the region (image coordinates, right and bottom exclusive)
 // has the colour; on failure, how many do not and the first of them.
-::testing::AssertionResult RegionHasColour(const Image& image, const RECT& region,
-                                           COLORREF colour);
-// Along the line (horizontal or vertical, from left or top) the pixels alternate between the colour and something else,
-// as a dotted focus rectangle draws them.
+::testing::AssertionResult RegionHasColour(const Image& image, const RECT& region, COLORREF colour);
+// Along the line (horizontal or vertical, from left or top) the pixels alternate between the colour
+// and something else, as a dotted focus rectangle draws them.
 ::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
                                         COLORREF background);
 

@@ -5,7 +5,9 @@
 namespace e2e {
 namespace {
 
-COLORREF Sys(int index) { return ::GetSysColor(index); }
+COLORREF Sys(int index) {
+    return ::GetSysColor(index);
+}
 
 // Starts the program and makes it the target of the input.
 template <typename Base> class InputTest : public Base {
@@ -37,8 +39,12 @@ struct KeyCase {
     std::vector<WORD> modifiers;
 };
 
-std::string KeyCaseName(const ::testing::TestParamInfo<KeyCase>& info) { return info.param.label; }
-void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.label; }
+std::string KeyCaseName(const ::testing::TestParamInfo<KeyCase>& info) {
+    return info.param.label;
+}
+void PrintTo(const KeyCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 // ---- Focus movement
 
@@ -60,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Focus, FocusKeys,
                          ::testing::Values(KeyCase{"Tab", VK_TAB, {}},
                                            KeyCase{"ShiftTab", VK_TAB, {VK_SHIFT}},
                                            KeyCase{"Left", VK_LEFT, {}},
-                                           KeyCase{"Right", VK_RIGHT, {}},
-                                           KeyCase{"Up", VK_UP, {}},
+                                           KeyCase{"Right", VK_RIGHT, {}}, KeyCase{"Up", VK_UP, {}},
                                            KeyCase{"Down", VK_DOWN, {}}),
                          KeyCaseName);
 
@@ -103,7 +108,9 @@ struct EnterCase {
     bool clicks;
 };
 
-void PrintTo(const EnterCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const EnterCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class EnterKey : public Keys, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -118,14 +125,11 @@ TEST_P(EnterKey, ClicksTheFocusedButtonOnlyWithoutModifiers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EnterKey,
-                         ::testing::Values(EnterCase{"Alone", {}, true},
-                                           EnterCase{"Shift", {VK_SHIFT}, false},
-                                           EnterCase{"Ctrl", {VK_CONTROL}, false},
-                                           EnterCase{"Alt", {VK_MENU}, false}),
-                         [](const ::testing::TestParamInfo<EnterCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EnterKey,
+    ::testing::Values(EnterCase{"Alone", {}, true}, EnterCase{"Shift", {VK_SHIFT}, false},
+                      EnterCase{"Ctrl", {VK_CONTROL}, false}, EnterCase{"Alt", {VK_MENU}, false}),
+    [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.label); });
 
 TEST_F(Keys, EnterOnTheExitButtonEndsWithoutInstalling) {
     ASSERT_NO_FATAL_FAILURE(StartFocused());
@@ -139,15 +143,13 @@ TEST_F(Keys, SpaceShowsTheButtonPressedWhileHeldAndClicksOnRelease) {
     ASSERT_NO_FATAL_FAILURE(StartFocused());
     const COLORREF shadow = Sys(COLOR_BTNSHADOW);
     // Unpressed, the face's light edge lies inside the outline.
-    const Image up = CaptureClientWhen(install_, [&](const Image& image) {
-        return image.At(0, 0) == Sys(COLOR_WINDOWFRAME);
-    });
+    const Image up = CaptureClientWhen(
+        install_, [&](const Image& image) { return image.At(0, 0) == Sys(COLOR_WINDOWFRAME); });
     ASSERT_NE(up.At(1, 1), shadow);
 
     KeyDown(VK_SPACE);
-    const Image down = CaptureClientWhen(install_, [&](const Image& image) {
-        return image.At(1, 1) == shadow;
-    });
+    const Image down =
+        CaptureClientWhen(install_, [&](const Image& image) { return image.At(1, 1) == shadow; });
     EXPECT_TRUE(RegionHasColour(down, MakeRect(1, 1, 224, 2), shadow)) << "pressed top edge";
     EXPECT_TRUE(RegionHasColour(down, MakeRect(1, 1, 2, 24), shadow)) << "pressed left edge";
     EXPECT_TRUE(QuietlyRunning()) << "clicked before the key came up";
@@ -164,7 +166,9 @@ struct AcceleratorCase {
     bool installs; // otherwise it exits
 };
 
-void PrintTo(const AcceleratorCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const AcceleratorCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Accelerator : public Keys, public ::testing::WithParamInterface<AcceleratorCase> {};
 

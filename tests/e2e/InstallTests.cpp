@@ -80,7 +80,9 @@ struct CloseCase {
     WPARAM wParam;
 };
 
-void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const CloseCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Closing : public SkirmishRegistryTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -111,7 +113,9 @@ struct ArgumentsCase {
     const char* label;
     const wchar_t* commandLine;
 };
-void PrintTo(const ArgumentsCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const ArgumentsCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Arguments : public SkirmishRegistryTest,
                   public ::testing::WithParamInterface<ArgumentsCase> {};

@@ -5,7 +5,9 @@
 namespace e2e {
 namespace {
 
-COLORREF Sys(int index) { return ::GetSysColor(index); }
+COLORREF Sys(int index) {
+    return ::GetSysColor(index);
+}
 
 // The bevel's first pixel is the last thing the form paints over its face.
 bool FramePainted(const Image& image) {
@@ -47,7 +49,8 @@ TEST_F(Pixels, SunkenFrameSurroundsAButtonFaceBandAndThePicture) {
 
 TEST_F(Pixels, PictureIsTheTitleBitmapStretchedIntoItsBox) {
     const Image image = CaptureClientWhen(form_, FramePainted);
-    const int width = kImageRect.right - kImageRect.left, height = kImageRect.bottom - kImageRect.top;
+    const int width = kImageRect.right - kImageRect.left,
+              height = kImageRect.bottom - kImageRect.top;
     // The title picture as the form should show it, stretched into the image's box.
     const std::optional<Image> expected = LoadBmp(TitlePictureFile(), width, height);
     ASSERT_TRUE(expected.has_value()) << "cannot read the title picture";
@@ -174,9 +177,8 @@ TEST_F(PixelsUnderAColourScheme, ButtonCaptionsAreInTheWindowTextColour) {
         const SIZE size = ClientSize(button);
         // Inside the focus rectangle: nothing but face and caption.
         const RECT caption = MakeRect(5, 5, size.cx - 5, size.cy - 5);
-        const Image image = CaptureClientWhen(button, [&](const Image& shot) {
-            return CountColour(shot, caption, kWindowText) > 0;
-        });
+        const Image image = CaptureClientWhen(
+            button, [&](const Image& shot) { return CountColour(shot, caption, kWindowText) > 0; });
         const std::string which = button == install_ ? "Install" : "Exit";
         // A caption's letters and its underline: many pixels, whatever the font.
         EXPECT_GT(CountColour(image, caption, kWindowText), 20)

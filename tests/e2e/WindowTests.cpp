@@ -5,8 +5,12 @@
 namespace e2e {
 namespace {
 
-bool HasStyle(HWND hwnd, LONG bits) { return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == bits; }
-bool LacksStyle(HWND hwnd, LONG bits) { return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == 0; }
+bool HasStyle(HWND hwnd, LONG bits) {
+    return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == bits;
+}
+bool LacksStyle(HWND hwnd, LONG bits) {
+    return (::GetWindowLongW(hwnd, GWL_STYLE) & bits) == 0;
+}
 
 // ---- The hidden application window
 
@@ -51,7 +55,8 @@ TEST_F(Taskbar, MinimizeHidesTheMainWindowAndRestoreShowsItWithItsFocus) {
     EXPECT_TRUE(::IsWindowVisible(application_));
 
     ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
-    EXPECT_TRUE(WaitUntil([this] { return !::IsIconic(application_) && ::IsWindowVisible(form_); }));
+    EXPECT_TRUE(
+        WaitUntil([this] { return !::IsIconic(application_) && ::IsWindowVisible(form_); }));
     EXPECT_FALSE(::IsIconic(form_));
     EXPECT_EQ(ClientSize(form_).cx, kClientSize.cx);
     EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == install_; }))
@@ -98,8 +103,8 @@ TEST_F(MainWindow, ButtonsAreTheOnlyChildWindowsAtTheirStoredPlaces) {
         const wchar_t* text;
         RECT rect;
     };
-    for (const Expected& row : {Expected{install_, kInstallText, kInstallRect},
-                                Expected{exit_, kExitText, kExitRect}}) {
+    for (const Expected& row :
+         {Expected{install_, kInstallText, kInstallRect}, Expected{exit_, kExitText, kExitRect}}) {
         SCOPED_TRACE(::testing::Message() << "button " << row.button);
         EXPECT_EQ(ClassOf(row.button), L"TBitBtn");
         EXPECT_EQ(WindowText(row.button), row.text);
@@ -118,7 +123,9 @@ struct TitleCase {
     const wchar_t* title;
 };
 
-void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const TitleCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Title : public SkirmishTest, public ::testing::WithParamInterface<TitleCase> {
   protected:
@@ -135,7 +142,8 @@ class Title : public SkirmishTest, public ::testing::WithParamInterface<TitleCas
 TEST_P(Title, IsTheFileNameUpToItsFirstFullStopLowerCasedAfterTheFirstLetter) {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = std::wstring(temp) + L"skirmish-e2e-title-" + std::to_wstring(::GetCurrentProcessId());
+    folder_ =
+        std::wstring(temp) + L"skirmish-e2e-title-" + std::to_wstring(::GetCurrentProcessId());
     ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr) ||
                 ::GetLastError() == ERROR_ALREADY_EXISTS);
     copy_ = folder_ + L"\\" + GetParam().fileName;
@@ -175,9 +183,9 @@ TEST_F(ShowCommand, MinimizedWithoutActivationShowsOnlyTheApplicationWindowUntil
     LaunchOptions options;
     options.showCommand = SW_SHOWMINNOACTIVE;
     ASSERT_NO_FATAL_FAILURE(Launch(options, false));
-    EXPECT_TRUE(WaitUntil(
-        [this] { return ::IsWindowVisible(application_) && ::IsIconic(application_); }))
-        << "the application window is not shown minimised";
+    EXPECT_TRUE(WaitUntil([this] {
+        return ::IsWindowVisible(application_) && ::IsIconic(application_);
+    })) << "the application window is not shown minimised";
     EXPECT_FALSE(::IsWindowVisible(form_));
 
     ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -241,7 +249,8 @@ class SmallScreen : public SkirmishTest {
         if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr,
                               0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
             const std::wstring size = std::to_wstring(kWidth) + L"x" + std::to_wstring(kHeight);
-            ::RegSetValueExW(key, kDesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+            ::RegSetValueExW(key, kDesktopName, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(size.c_str()),
                              static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
             ::RegCloseKey(key);
         }
@@ -281,8 +290,8 @@ class SmallScreen : public SkirmishTest {
         EXPECT_TRUE(WaitUntil([this] {
             return ::GetSystemMetrics(SM_CXSCREEN) == originalWidth_ &&
                    ::GetSystemMetrics(SM_CYSCREEN) == originalHeight_;
-        })) << "the display is left at " << ::GetSystemMetrics(SM_CXSCREEN) << "x"
-            << ::GetSystemMetrics(SM_CYSCREEN);
+        })) << "the display is left at "
+            << ::GetSystemMetrics(SM_CXSCREEN) << "x" << ::GetSystemMetrics(SM_CYSCREEN);
     }
 
     DEVMODEW& OriginalMode() {

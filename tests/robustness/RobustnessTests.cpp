@@ -33,17 +33,21 @@ std::wstring Wide(const std::string& text) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0,
-                                     nullptr, nullptr);
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr,
+                                     nullptr);
     std::string narrow(size, '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &narrow[0], size, nullptr,
                           nullptr);
     return narrow;
 }
 
-HWND MainWindowOf(const Process& program) { return e2e::WaitForTopLevel(program.Id(), L"TForm1"); }
+HWND MainWindowOf(const Process& program) {
+    return e2e::WaitForTopLevel(program.Id(), L"TForm1");
+}
 
-DWORD ExitCodeOf(Process& program) { return program.WaitForExit().value_or(STILL_ACTIVE); }
+DWORD ExitCodeOf(Process& program) {
+    return program.WaitForExit().value_or(STILL_ACTIVE);
+}
 
 // Waits for the confirmation box and presses its OK. False when none came.
 bool DismissConfirmation(const Process& program, std::wstring* text = nullptr) {
@@ -78,8 +82,8 @@ void ExpectOnlySkirmishValue() {
     HKEY key = nullptr;
     ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kZelvorant, 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD values = 0, subkeys = 0;
-    ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                       nullptr, nullptr, nullptr, nullptr);
+    ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                       nullptr, nullptr, nullptr);
     ::RegCloseKey(key);
     EXPECT_EQ(values, 1u);
     EXPECT_EQ(subkeys, 0u);
@@ -168,10 +172,36 @@ TEST_F(RobustnessTest, TwoProcessesInstallingAtOnceBothSucceed) {
 // very long arguments, tabs, non-ASCII text, things that look like options.
 std::vector<std::wstring> GeneratedCommandLines(size_t count) {
     static const wchar_t* const pieces[] = {
-        L"\"\"", L"\"", L"\\", L"\\\\\"", L"\"a b\"", L"-install", L"/?", L"--help", L"/S",
-        L"%PATH%", L"C:\\Windows\\", L"Ünïcødé", L"\u043f\u0440\u0438\u0432\u0435\u0442",
-        L"\u65e5\u672c\u8a9e", L"\u2603", L"\t", L"  ", L"'", L"&", L"|", L"^", L";", L"=",
-        L"Skirmish=0", L"HKLM\\Software\\Brannovar", L"\"\\\"\"", L"*", L"?", L"<", L">",
+        L"\"\"",
+        L"\"",
+        L"\\",
+        L"\\\\\"",
+        L"\"a b\"",
+        L"-install",
+        L"/?",
+        L"--help",
+        L"/S",
+        L"%PATH%",
+        L"C:\\Windows\\",
+        L"Ünïcødé",
+        L"\u043f\u0440\u0438\u0432\u0435\u0442",
+        L"\u65e5\u672c\u8a9e",
+        L"\u2603",
+        L"\t",
+        L"  ",
+        L"'",
+        L"&",
+        L"|",
+        L"^",
+        L";",
+        L"=",
+        L"Skirmish=0",
+        L"HKLM\\Software\\Brannovar",
+        L"\"\\\"\"",
+        L"*",
+        L"?",
+        L"<",
+        L">",
     };
     constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
     std::uint32_t state = 20261218u;
@@ -238,7 +268,8 @@ TEST_F(RobustnessTest, AThousandCommandLinesChangeNothing) {
         }
         for (size_t j = 0; j < batch.size(); ++j) {
             const size_t index = start + j;
-            EXPECT_EQ(ExitCodeOf(*batch[j]), 0u) << index << ": " << Utf8(lines[index].substr(0, 80));
+            EXPECT_EQ(ExitCodeOf(*batch[j]), 0u)
+                << index << ": " << Utf8(lines[index].substr(0, 80));
             if (index % kInstallEvery == 0) {
                 ExpectOnlySkirmishValue();
                 e2e::DeleteVendorKey();
@@ -252,13 +283,15 @@ TEST_F(RobustnessTest, AThousandCommandLinesChangeNothing) {
 
 struct Placement {
     const char* name;
-    std::wstring folder;   // below the scratch root
+    std::wstring folder; // below the scratch root
     std::wstring fileName;
-    std::wstring title;    // the application window's text
+    std::wstring title; // the application window's text
 };
 
 // Test names and failure messages show the case's name, not its bytes.
-void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+void PrintTo(const Placement& placement, std::ostream* out) {
+    *out << placement.name;
+}
 
 class PlacementTest : public ::testing::TestWithParam<Placement> {};
 
@@ -267,8 +300,7 @@ TEST_P(PlacementTest, TitleFollowsTheFileNameWherever) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring root = std::wstring(temp) + L"skirmish-placement-" +
-                              std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              Wide(p.name);
+                              std::to_wstring(::GetCurrentProcessId()) + L"-" + Wide(p.name);
     std::wstring folder = root + L"\\" + p.folder;
     // Create every level of the folder.
     for (size_t at = root.size(); at != std::wstring::npos; at = folder.find(L'\\', at + 1))
@@ -294,8 +326,8 @@ TEST_P(PlacementTest, TitleFollowsTheFileNameWherever) {
         ::RemoveDirectoryW(level.c_str());
 }
 
-const std::wstring kLongFolder = std::wstring(60, L'a') + L"\\" + std::wstring(60, L'b') +
-                                 L"\\" + std::wstring(50, L'c');
+const std::wstring kLongFolder =
+    std::wstring(60, L'a') + L"\\" + std::wstring(60, L'b') + L"\\" + std::wstring(50, L'c');
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, PlacementTest,

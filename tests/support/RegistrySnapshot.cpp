@@ -164,21 +164,20 @@ std::vector<std::string> DiffTrees(const KeyTree& before, const KeyTree& after) 
     return lines;
 }
 
-RawValue ReadRawValue(HKEY base, const std::string& path, const std::string& name,
-                      REGSAM view) {
+RawValue ReadRawValue(HKEY base, const std::string& path, const std::string& name, REGSAM view) {
     RawValue value;
     Key key;
     value.status = ::RegOpenKeyExA(base, path.c_str(), 0, KEY_READ | view, key.out());
     if (value.status != ERROR_SUCCESS)
         return value;
     DWORD size = 0;
-    value.status = ::RegQueryValueExA(key.get(), name.c_str(), nullptr, &value.type, nullptr,
-                                      &size);
+    value.status =
+        ::RegQueryValueExA(key.get(), name.c_str(), nullptr, &value.type, nullptr, &size);
     if (value.status != ERROR_SUCCESS)
         return value;
     value.data.resize(size);
-    value.status = ::RegQueryValueExA(key.get(), name.c_str(), nullptr, &value.type,
-                                      value.data.data(), &size);
+    value.status =
+        ::RegQueryValueExA(key.get(), name.c_str(), nullptr, &value.type, value.data.data(), &size);
     value.data.resize(size);
     return value;
 }
@@ -198,8 +197,7 @@ void DeleteTreeIfPresent(HKEY base, const std::string& path, REGSAM view) {
     Key parent;
     std::string parentPath = cut == std::string::npos ? "" : path.substr(0, cut);
     std::string leaf = cut == std::string::npos ? path : path.substr(cut + 1);
-    LONG status = ::RegOpenKeyExA(base, parentPath.c_str(), 0, KEY_ALL_ACCESS | view,
-                                  parent.out());
+    LONG status = ::RegOpenKeyExA(base, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, parent.out());
     if (status != ERROR_SUCCESS)
         Fail("Opening " + parentPath, status);
     status = ::RegDeleteTreeA(parent.get(), leaf.c_str());
@@ -212,8 +210,8 @@ void DeleteTreeIfPresent(HKEY base, const std::string& path, REGSAM view) {
 
 void SetKeyDacl(HKEY base, const std::string& path, const char* sddl, REGSAM view) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
-                                                                &descriptor, nullptr))
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr))
         Fail(std::string("Parsing ") + sddl, (LONG)::GetLastError());
     Key key;
     LONG status = ::RegOpenKeyExA(base, path.c_str(), 0, WRITE_DAC | view, key.out());
@@ -255,8 +253,8 @@ void WriteValue(HKEY base, const std::string& path, const std::string& name, DWO
     LONG status = ::RegCreateKeyExA(base, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS | view, nullptr, key.out(), nullptr);
     if (status == ERROR_SUCCESS)
-        status = ::RegSetValueExA(key.get(), name.c_str(), 0, type, data.data(),
-                                  (DWORD)data.size());
+        status =
+            ::RegSetValueExA(key.get(), name.c_str(), 0, type, data.data(), (DWORD)data.size());
     if (status != ERROR_SUCCESS)
         Fail("Writing " + path + ":" + name, status);
 }

@@ -28,8 +28,7 @@ struct RawValue {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };
-RawValue ReadRawValue(HKEY base, const std::string& path, const std::string& name,
-                      REGSAM view = 0);
+RawValue ReadRawValue(HKEY base, const std::string& path, const std::string& name, REGSAM view = 0);
 
 // True for a 32-bit process on 64-bit Windows: its HKLM\Software is then
 // HKLM\Software\Wow6432Node of the 64-bit view.

@@ -50,7 +50,9 @@ bool KeyPresent(const char* path) {
     return true;
 }
 
-void Install() { install::InstallSkirmishMode(framework::SystemRegistryApi(), RecordConfirmation); }
+void Install() {
+    install::InstallSkirmishMode(framework::SystemRegistryApi(), RecordConfirmation);
+}
 
 struct InstallCase {
     const char* name;
@@ -69,7 +71,9 @@ std::string Prefixed(const std::string& prefix, const std::string& line) {
 }
 
 // Test names and failure messages show the case's name, not its bytes.
-void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InstallCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InstallRegistryTest : public ::testing::TestWithParam<InstallCase> {
   protected:
@@ -161,17 +165,22 @@ const InstallCase kCases[] = {
      [] {
          WriteValue(HKEY_LOCAL_MACHINE, kBrannovar, "Publisher", REG_SZ,
                     StringBytes("Brannovar Interactive"));
-         WriteValue(HKEY_LOCAL_MACHINE, std::string(kBrannovar) + "\\Launcher", "Build",
-                    REG_DWORD, DwordBytes(1207));
+         WriteValue(HKEY_LOCAL_MACHINE, std::string(kBrannovar) + "\\Launcher", "Build", REG_DWORD,
+                    DwordBytes(1207));
      },
      {"+key Brannovar\\Zelvorant", "+value Brannovar\\Zelvorant:Skirmish = \"1\""},
-     nullptr, true},
+     nullptr,
+     true},
     {"SkirmishIsZero", [] { ExistingSkirmish(REG_SZ, StringBytes("0")); }, {}, nullptr},
     {"SkirmishIsEmpty", [] { ExistingSkirmish(REG_SZ, StringBytes("")); }, {}, nullptr},
-    {"SkirmishIsLong", [] { ExistingSkirmish(REG_SZ, StringBytes(std::string(300, 'z'))); }, {},
+    {"SkirmishIsLong",
+     [] { ExistingSkirmish(REG_SZ, StringBytes(std::string(300, 'z'))); },
+     {},
      nullptr},
     {"SkirmishIsDword", [] { ExistingSkirmish(REG_DWORD, DwordBytes(0)); }, {}, nullptr},
-    {"SkirmishInOtherCase", [] { ExistingSkirmish(REG_SZ, StringBytes("0"), "skirmish"); }, {},
+    {"SkirmishInOtherCase",
+     [] { ExistingSkirmish(REG_SZ, StringBytes("0"), "skirmish"); },
+     {},
      nullptr},
     {"SecondRun", Install, {}, nullptr, true},
     {"VolatileBrannovar",
@@ -182,16 +191,20 @@ const InstallCase kCases[] = {
                    ERROR_SUCCESS);
          ::RegCloseKey(key);
      },
-     {}, "Failed to create key Zelvorant"},
+     {},
+     "Failed to create key Zelvorant"},
     {"BrannovarDeniesFullAccess",
      [] {
          WriteValue(HKEY_LOCAL_MACHINE, kBrannovar, "Publisher", REG_SZ,
                     StringBytes("Brannovar Interactive"));
          SetKeyDacl(HKEY_LOCAL_MACHINE, kBrannovar, kDenyFullAccess);
      },
-     {}, "Failed to create key Brannovar"},
+     {},
+     "Failed to create key Brannovar"},
     {"SoftwareDeniesFullAccess",
-     [] { SetKeyDacl(HKEY_LOCAL_MACHINE, "Software", kDenyFullAccess); }, {}, kNotWritable},
+     [] { SetKeyDacl(HKEY_LOCAL_MACHINE, "Software", kDenyFullAccess); },
+     {},
+     kNotWritable},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, InstallRegistryTest, ::testing::ValuesIn(kCases),

@@ -47,8 +47,8 @@ TEST(StoredLayout, TheProgramsOwnLayoutReadsAsTheMainWindowIsMeantToBe) {
     // The controls' bounds, in creation order, through the same value helpers
     // the controls use.
     ASSERT_EQ(layout.children.size(), 4u);
-    const int expected[4][4] = {{8, 8, 305, 121}, {0, 0, 321, 137}, {0, 144, 225, 25},
-                                {232, 144, 89, 25}};
+    const int expected[4][4] = {
+        {8, 8, 305, 121}, {0, 0, 321, 137}, {0, 144, 225, 25}, {232, 144, 89, 25}};
     for (size_t i = 0; i < 4; ++i) {
         const LayoutObject& control = layout.children[i];
         EXPECT_EQ(control.name, kTForm1Components[i].first);
@@ -75,21 +75,20 @@ TEST(StoredLayout, AMissingLayoutIsResourceNotFound) {
 
 // A small form with the shape of the real one: its own values, one windowed
 // and one graphic control. Line numbers are on the right.
-const char kSmallForm[] =
-    "object Form1: TForm1\n"            // 1
-    "  Caption = 'Test'\n"              // 2
-    "  ClientWidth = 322\n"             // 3
-    "  ClientHeight = 171\n"            // 4
-    "  Font.Height = -11\n"             // 5
-    "  Font.Name = 'MS Sans Serif'\n"   // 6
-    "  PixelsPerInch = 96\n"            // 7
-    "  TextHeight = 13\n"               // 8
-    "  object Button1: TBitBtn\n"       // 9
-    "    Left = 0\n"                    // 10
-    "  end\n"                           // 11
-    "  object Bevel1: TBevel\n"         // 12
-    "  end\n"                           // 13
-    "end\n";                            // 14
+const char kSmallForm[] = "object Form1: TForm1\n"          // 1
+                          "  Caption = 'Test'\n"            // 2
+                          "  ClientWidth = 322\n"           // 3
+                          "  ClientHeight = 171\n"          // 4
+                          "  Font.Height = -11\n"           // 5
+                          "  Font.Name = 'MS Sans Serif'\n" // 6
+                          "  PixelsPerInch = 96\n"          // 7
+                          "  TextHeight = 13\n"             // 8
+                          "  object Button1: TBitBtn\n"     // 9
+                          "    Left = 0\n"                  // 10
+                          "  end\n"                         // 11
+                          "  object Bevel1: TBevel\n"       // 12
+                          "  end\n"                         // 13
+                          "end\n";                          // 14
 
 const std::vector<DeclaredComponent> kSmallFormComponents = {{"Button1", "TBitBtn"},
                                                              {"Bevel1", "TBevel"}};
@@ -101,7 +100,9 @@ struct DamagedLayout {
     const char* message; // after "Invalid stored layout at line "
 };
 
-std::ostream& operator<<(std::ostream& out, const DamagedLayout& row) { return out << row.what; }
+std::ostream& operator<<(std::ostream& out, const DamagedLayout& row) {
+    return out << row.what;
+}
 
 class DamagedLayouts : public ::testing::TestWithParam<DamagedLayout> {};
 
@@ -144,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "8: TextHeight = -13 is out of range: it must be from 1 to 1000"},
         DamagedLayout{"the largest font height", "Font.Height = -11", "Font.Height = 2147483647",
                       "5: Font.Height = 2147483647 is out of range: it must be from -1000 to 1000"},
-        DamagedLayout{"the smallest font height", "Font.Height = -11",
-                      "Font.Height = -2147483647",
+        DamagedLayout{"the smallest font height", "Font.Height = -11", "Font.Height = -2147483647",
                       "5: Font.Height = -2147483647 is out of range: it must be from -1000 to "
                       "1000"},
         DamagedLayout{"a minus sign alone", "Font.Height = -11", "Font.Height = -",
@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "2: Caption = 'Te'st' is not a quoted text"},
         DamagedLayout{"an unclosed text", "'Test'", "'Test",
                       "2: Caption = 'Test is not a quoted text"},
-        DamagedLayout{"a font name too long for a font",
-                      "'MS Sans Serif'", "'A font name of more than thirty-one'",
+        DamagedLayout{"a font name too long for a font", "'MS Sans Serif'",
+                      "'A font name of more than thirty-one'",
                       "6: Font.Name = 'A font name of more than thirty-one' is not a font name "
                       "of 1 to 31 characters"},
         DamagedLayout{"an unknown colour", "  TextHeight = 13\n",
@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Property lines.
         DamagedLayout{"a line of just =", "  Caption = 'Test'", "  =",
                       "2: a property without a name"},
-        DamagedLayout{"a property without a value", "  Caption = 'Test'", "  Caption =",
-                      "2: the property Caption has no value"},
+        DamagedLayout{"a property without a value", "  Caption = 'Test'",
+                      "  Caption =", "2: the property Caption has no value"},
         DamagedLayout{"a property name that is not a name", "Font.Height", "Font..Height",
                       "5: the property name Font..Height is not a name"},
         DamagedLayout{"an unknown form property", "Caption", "Captoin",
@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Objects.
         DamagedLayout{"an object line with more after the class", "object Button1: TBitBtn",
                       "object Button1: TBitBtn extra", "9: expected 'object Name: Class'"},
-        DamagedLayout{"an object line without a class", "object Button1: TBitBtn",
-                      "object Button1", "9: expected 'object Name: Class'"},
+        DamagedLayout{"an object line without a class", "object Button1: TBitBtn", "object Button1",
+                      "9: expected 'object Name: Class'"},
         DamagedLayout{"another form class", "Form1: TForm1", "Form1: TForm2",
                       "1: the form is of class TForm2, not TForm1"},
         DamagedLayout{"an unknown component", "Button1: TBitBtn", "Button2: TBitBtn",
@@ -225,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "  end\nend\nobject Form2: TForm1\nend\n",
                       "15: text after the end of the root object"},
         DamagedLayout{"a property before any object", "object Form1: TForm1\n",
-                      "Caption = 'x'\nobject Form1: TForm1\n",
-                      "1: a property outside any object"},
+                      "Caption = 'x'\nobject Form1: TForm1\n", "1: a property outside any object"},
         DamagedLayout{"an end before any object", "object Form1: TForm1\n",
                       "end\nobject Form1: TForm1\n", "1: end without object"}));
 
@@ -311,7 +310,9 @@ TEST(StoredLayout, ALongValueIsCutShortInTheErrorText) {
 
 // ---- The value helpers one by one
 
-LayoutProperty Value(const std::string& value) { return LayoutProperty{"Left", value, 7}; }
+LayoutProperty Value(const std::string& value) {
+    return LayoutProperty{"Left", value, 7};
+}
 
 struct NumberCase {
     const char* value;
@@ -332,25 +333,22 @@ TEST_P(Positions, AreWholeNumbersWithinTheWindowCoordinates) {
         return;
     }
     const std::string failure = FailureOf([&] { LayoutPosition(Value(row.value)); });
-    EXPECT_EQ(failure.rfind(std::string("Invalid stored layout at line 7: Left = ") + row.value +
-                                " is ",
-                            0),
+    EXPECT_EQ(failure.rfind(
+                  std::string("Invalid stored layout at line 7: Left = ") + row.value + " is ", 0),
               0u)
         << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Positions,
-    ::testing::Values(NumberCase{"0", true, 0}, NumberCase{"-0", true, 0},
-                      NumberCase{"32767", true, 32767}, NumberCase{"-32767", true, -32767},
-                      NumberCase{"007", true, 7}, NumberCase{"32768", false, 0},
-                      NumberCase{"-32768", false, 0}, NumberCase{"2147483648", false, 0},
-                      NumberCase{"4294967296", false, 0},
-                      NumberCase{"99999999999999999999999999", false, 0},
-                      NumberCase{"+5", false, 0}, NumberCase{"--5", false, 0},
-                      NumberCase{"5-", false, 0}, NumberCase{"0x10", false, 0},
-                      NumberCase{"1 2", false, 0}, NumberCase{"1.5", false, 0},
-                      NumberCase{"True", false, 0}));
+    ::testing::Values(
+        NumberCase{"0", true, 0}, NumberCase{"-0", true, 0}, NumberCase{"32767", true, 32767},
+        NumberCase{"-32767", true, -32767}, NumberCase{"007", true, 7},
+        NumberCase{"32768", false, 0}, NumberCase{"-32768", false, 0},
+        NumberCase{"2147483648", false, 0}, NumberCase{"4294967296", false, 0},
+        NumberCase{"99999999999999999999999999", false, 0}, NumberCase{"+5", false, 0},
+        NumberCase{"--5", false, 0}, NumberCase{"5-", false, 0}, NumberCase{"0x10", false, 0},
+        NumberCase{"1 2", false, 0}, NumberCase{"1.5", false, 0}, NumberCase{"True", false, 0}));
 
 TEST(LayoutValues, SizesAreNeverNegative) {
     EXPECT_EQ(LayoutSize(Value("0")), 0);
@@ -403,10 +401,10 @@ TEST(LayoutValues, ColoursAreSystemColoursOrFixedOnes) {
 }
 
 TEST(LayoutValues, ScalingForTheDisplayKeepsEveryEdgeAWindowCoordinate) {
-    EXPECT_TRUE(FitsWhenScaled(322, 16, 13));     // 120 pixels per inch
+    EXPECT_TRUE(FitsWhenScaled(322, 16, 13)); // 120 pixels per inch
     EXPECT_TRUE(FitsWhenScaled(-32767, 13, 13));
-    EXPECT_TRUE(FitsWhenScaled(26000, 16, 13));   // 32000
-    EXPECT_FALSE(FitsWhenScaled(27000, 16, 13));  // 33230
+    EXPECT_TRUE(FitsWhenScaled(26000, 16, 13));  // 32000
+    EXPECT_FALSE(FitsWhenScaled(27000, 16, 13)); // 33230
     EXPECT_FALSE(FitsWhenScaled(-27000, 16, 13));
     // A product beyond 32 bits, as a huge font over a tiny text height makes.
     EXPECT_FALSE(FitsWhenScaled(32767, 1000000, 1));

@@ -80,12 +80,11 @@ class RecordingRegistryApi final : public framework::RegistryApi {
         call << "RegCreateKeyExA(" << Name(base) << ", " << name << ", " << reserved << ", "
              << (keyClass ? keyClass : "null") << ", "
              << (options == REG_OPTION_NON_VOLATILE ? "non-volatile" : "other") << ", 0x"
-             << std::hex << std::uppercase << access << ", "
-             << (security ? "security" : "default") << ")";
-        LONG status = Fails(call.str())
-                          ? ERROR_ACCESS_DENIED
-                          : ::RegCreateKeyExA(base, name, reserved, keyClass, options, access,
-                                              security, result, disposition);
+             << std::hex << std::uppercase << access << ", " << (security ? "security" : "default")
+             << ")";
+        LONG status = Fails(call.str()) ? ERROR_ACCESS_DENIED
+                                        : ::RegCreateKeyExA(base, name, reserved, keyClass, options,
+                                                            access, security, result, disposition);
         Handed(status, base, name, result);
         return status;
     }
@@ -246,8 +245,8 @@ std::vector<std::string> CallsWithoutTheWrite() {
 TEST_F(ScratchMachineTest, FreshRunMakesTheCallsInOrder) {
     RecordingRegistryApi api;
     install::InstallSkirmishMode(api, RecordConfirmation);
-    EXPECT_EQ(api.log, std::vector<std::string>(std::begin(kFreshRunCalls),
-                                                std::end(kFreshRunCalls)));
+    EXPECT_EQ(api.log,
+              std::vector<std::string>(std::begin(kFreshRunCalls), std::end(kFreshRunCalls)));
     EXPECT_EQ(g_confirmation.shown, 1);
     EXPECT_TRUE(ScratchHasSkirmish());
     ExpectBalanced(api);
@@ -261,14 +260,15 @@ TEST_F(ScratchMachineTest, ConfirmationComesBeforeTheLastKeyIsClosed) {
 }
 
 struct FailurePoint {
-    int call;             // index into kFreshRunCalls
-    const char* raised;   // nullptr: the install completes and confirms
+    int call;                            // index into kFreshRunCalls
+    const char* raised;                  // nullptr: the install completes and confirms
     bool brannovar, zelvorant, skirmish; // what the scratch machine holds afterwards
 };
 
 const FailurePoint kFailurePoints[] = {
-    {0, "Skirmish Mode could not be installed: HKEY_LOCAL_MACHINE\\Software cannot be opened "
-        "for writing. Run this program as an administrator",
+    {0,
+     "Skirmish Mode could not be installed: HKEY_LOCAL_MACHINE\\Software cannot be opened "
+     "for writing. Run this program as an administrator",
      false, false, false},
     {1, nullptr, true, true, true}, // a failed close is not a failed install
     {2, "Failed to open key Software", false, false, false},
@@ -367,7 +367,9 @@ const QueryAnswer kQueryAnswers[] = {
     {"PathNotFound", ERROR_PATH_NOT_FOUND, false}, // close to "not found", but not it
 };
 
-void PrintTo(const QueryAnswer& answer, std::ostream* out) { *out << answer.name; }
+void PrintTo(const QueryAnswer& answer, std::ostream* out) {
+    *out << answer.name;
+}
 
 class QueryAnswerTest : public ScratchMachineTest,
                         public ::testing::WithParamInterface<QueryAnswer> {};
@@ -459,20 +461,24 @@ struct ClosingCase {
     std::vector<std::string> calls;
 };
 const ClosingCase kClosingCases[] = {
-    {"LazyWrite", true, -1,
-     {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegCloseKey(Software)"}},
-    {"Flushed", false, -1,
+    {"LazyWrite", true, -1, {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegCloseKey(Software)"}},
+    {"Flushed",
+     false,
+     -1,
      {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegFlushKey(Software)",
       "RegCloseKey(Software)"}},
-    {"FlushFails", false, 1,
+    {"FlushFails",
+     false,
+     1,
      {"RegOpenKeyExA(HKLM, Software, 0, 0xF003F)", "RegFlushKey(Software)",
       "RegCloseKey(Software)"}},
 };
 
-void PrintTo(const ClosingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class ClosingTest : public ScratchMachineTest, public ::testing::WithParamInterface<ClosingCase> {
-};
+class ClosingTest : public ScratchMachineTest, public ::testing::WithParamInterface<ClosingCase> {};
 
 TEST_P(ClosingTest, ClosesTheKeyOnceWhenTheRegistryGoes) {
     const ClosingCase& c = GetParam();
@@ -508,7 +514,9 @@ const PathFailure kPathFailures[] = {
     {"AbsoluteFromAnOpenKey", "Software", "\\Software\\Brannovar", true},
 };
 
-void PrintTo(const PathFailure& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PathFailure& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PathFailureTest : public ScratchMachineTest,
                         public ::testing::WithParamInterface<PathFailure> {};

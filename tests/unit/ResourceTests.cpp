@@ -20,7 +20,9 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-ResourceBytes View(const Bytes& bytes) { return ResourceBytes{bytes.data(), bytes.size()}; }
+ResourceBytes View(const Bytes& bytes) {
+    return ResourceBytes{bytes.data(), bytes.size()};
+}
 
 template <typename T> void Append(Bytes& bytes, const T& value) {
     const auto* raw = reinterpret_cast<const BYTE*>(&value);
@@ -90,8 +92,8 @@ TEST(IconChoice, TheProgramsIconGivesItsImagesByDepth) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const ResourceBytes group = FindResourceBytes(instance, "MAINICON", RT_GROUP_ICON);
     ASSERT_TRUE(group);
-    for (const auto& [displayBits, imageBits] : {std::pair{24, 8}, std::pair{32, 8},
-                                                 std::pair{8, 4}, std::pair{4, 4}}) {
+    for (const auto& [displayBits, imageBits] :
+         {std::pair{24, 8}, std::pair{32, 8}, std::pair{8, 4}, std::pair{4, 4}}) {
         const WORD id = ChooseIconImage(group, displayBits, "MAINICON");
         const ResourceBytes image = FindResourceBytes(instance, MAKEINTRESOURCEA(id), RT_ICON);
         ASSERT_TRUE(image) << "no image " << id;
@@ -116,10 +118,12 @@ TEST(IconDirectory, ADamagedDirectoryIsRefusedBeforeItIsRead) {
               "Resource MAINICON is damaged: its directory lists 2 images in 20 bytes");
     Bytes cut = IconDirectory({{4, 1}, {8, 2}});
     cut.pop_back();
-    EXPECT_EQ(refusal(cut), "Resource MAINICON is damaged: its directory lists 2 images in 33 bytes");
+    EXPECT_EQ(refusal(cut),
+              "Resource MAINICON is damaged: its directory lists 2 images in 33 bytes");
     EXPECT_EQ(refusal(Bytes{0, 0, 1, 0}),
               "Resource MAINICON is damaged: its directory holds 4 bytes, too few for a header");
-    EXPECT_EQ(refusal(IconDirectory({})), "Resource MAINICON is damaged: its directory lists no image");
+    EXPECT_EQ(refusal(IconDirectory({})),
+              "Resource MAINICON is damaged: its directory lists no image");
     Bytes cursor = IconDirectory({{4, 1}});
     cursor[2] = 2; // a cursor directory
     EXPECT_EQ(refusal(cursor), "Resource MAINICON is damaged: it is not an icon directory");
@@ -175,7 +179,7 @@ TEST(IconImages, AreWholeBitmapsWithBothMasks) {
 Bytes Bitmap(LONG width, LONG height, WORD bits = 24, DWORD compression = BI_RGB,
              DWORD colours = 0) {
     BITMAPINFOHEADER header{sizeof header, width, height, 1, bits, compression, 0, 0, 0,
-                            colours, 0};
+                            colours,       0};
     Bytes bytes;
     Append(bytes, header);
     const long long rowBytes = (static_cast<long long>(width) * 24 + 31) / 32 * 4;
@@ -199,7 +203,8 @@ TEST(BitmapResources, AWholeBitmapIsReadyForDrawing) {
 }
 
 TEST(BitmapResources, TheProgramsTitlePictureIsWhole) {
-    const ResourceBytes resource = FindResourceBytes(::GetModuleHandleW(nullptr), "TITLE", RT_BITMAP);
+    const ResourceBytes resource =
+        FindResourceBytes(::GetModuleHandleW(nullptr), "TITLE", RT_BITMAP);
     ASSERT_TRUE(resource);
     const BitmapView view = ReadBitmapResource(resource, "TITLE");
     EXPECT_EQ(view.width, 598);
@@ -212,7 +217,9 @@ struct DamagedBitmap {
     const char* message;
 };
 
-std::ostream& operator<<(std::ostream& out, const DamagedBitmap& row) { return out << row.what; }
+std::ostream& operator<<(std::ostream& out, const DamagedBitmap& row) {
+    return out << row.what;
+}
 
 class DamagedBitmaps : public ::testing::TestWithParam<DamagedBitmap> {};
 

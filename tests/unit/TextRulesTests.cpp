@@ -16,7 +16,9 @@ struct TitleCase {
     std::wstring path;
     std::wstring title;
 };
-void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const TitleCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Title : public ::testing::TestWithParam<TitleCase> {};
 
@@ -47,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"Exactly255", L"C:\\x\\" + kLongName.substr(0, 255), kLongTitle},
         TitleCase{"Over255WithoutDot", L"C:\\x\\" + kLongName, kLongTitle},
         TitleCase{"Over255BeforeTheDot", L"C:\\x\\" + kLongName + L".exe", kLongTitle},
-        TitleCase{"ShortBeforeALateDot",
-                  L"C:\\x\\Setup." + kLongName, L"Setup"}),
+        TitleCase{"ShortBeforeALateDot", L"C:\\x\\Setup." + kLongName, L"Setup"}),
     [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.label); });
 
 struct FullStopCase {
@@ -56,7 +57,9 @@ struct FullStopCase {
     std::string text;
     std::string shown;
 };
-void PrintTo(const FullStopCase& row, std::ostream* out) { *out << row.label; }
+void PrintTo(const FullStopCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FullStop : public ::testing::TestWithParam<FullStopCase> {};
 
@@ -71,19 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
         FullStopCase{"Letter", "Failed to create key Zelvorant", "Failed to create key Zelvorant."},
         FullStopCase{"Digit", "Error 5", "Error 5."},
         FullStopCase{"Colon", "Cannot open:", "Cannot open:."},
-        FullStopCase{"QuestionMark", "Why?", "Why?."},
-        FullStopCase{"Slash", "C:/", "C:/."},
+        FullStopCase{"QuestionMark", "Why?", "Why?."}, FullStopCase{"Slash", "C:/", "C:/."},
         FullStopCase{"FullStop", "Resource TForm1 not found.", "Resource TForm1 not found."},
         FullStopCase{"ExclamationMark", "Done!", "Done!"},
         FullStopCase{"ClosingParenthesis", "Failed (5)", "Failed (5)"},
         FullStopCase{"Apostrophe", "Key 'Zelvorant'", "Key 'Zelvorant'"},
-        FullStopCase{"Comma", "a,", "a,"},
-        FullStopCase{"Hyphen", "a-", "a-"},
+        FullStopCase{"Comma", "a,", "a,"}, FullStopCase{"Hyphen", "a-", "a-"},
         FullStopCase{"Space", "trailing ", "trailing "},
         // The comparison is of unsigned character codes: ANSI letters above
         // 127 are letters too.
-        FullStopCase{"AnsiLetter", "Caf\xe9", "Caf\xe9."},
-        FullStopCase{"Empty", "", ""}),
+        FullStopCase{"AnsiLetter", "Caf\xe9", "Caf\xe9."}, FullStopCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<FullStopCase>& info) {
         return std::string(info.param.label);
     });
