@@ -118,12 +118,16 @@ void TBitBtn::RegisterWindowClass() {
     if (g_buttonProcedure)
         return;
     WNDCLASSEXW button{sizeof button};
-    ::GetClassInfoExW(nullptr, L"BUTTON", &button);
-    g_buttonProcedure = button.lpfnWndProc;
+    if (!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc)
+        throw Exception("Cannot read the system button class");
+    const WNDPROC system = button.lpfnWndProc;
     button.lpfnWndProc = Procedure;
     button.hInstance = ::GetModuleHandleW(nullptr);
     button.lpszClassName = kButtonClass;
-    ::RegisterClassExW(&button);
+    if (!::RegisterClassExW(&button))
+        throw Exception("Cannot register the window class TBitBtn");
+    // Only once the class is there: a failed attempt is made again next time.
+    g_buttonProcedure = system;
 }
 
 LRESULT CALLBACK TBitBtn::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -117,6 +117,10 @@ void TForm::ScaleToDisplay() {
     font_.reset(::CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(fontName_).c_str()));
+    // Without it the buttons would get the system font, and the layout would
+    // scale by that font's height.
+    if (!font_)
+        throw Exception("Cannot create the font " + fontName_);
     if (!scaled_ || ppi == pixelsPerInch_)
         return;
 

@@ -1,8 +1,9 @@
 // The failure paths: an install that fails however it is reached, error
 // boxes open at once, floods of posted clicks, a main form that cannot be
-// built, and where the program looks for DLLs. The failures are real: a
-// volatile vendor key (a lasting key cannot go below it), a window the system
-// refuses to create.
+// built, the abort failure, and where the program looks for DLLs. The
+// failures are real where they can be: a volatile vendor key (a lasting key
+// cannot go below it), a window the system refuses to create; two system
+// calls that nothing makes fail on demand are replaced in the test build.
 #include "Fixture.h"
 #include "ProbeReport.h"
 
@@ -239,23 +240,24 @@ INSTANTIATE_TEST_SUITE_P(InstallFlood, InstallFlood,
 
 // ---- A main form that cannot be built
 
-struct RefusedWindowCase {
+// A window the system refuses to create, or a system call that fails.
+struct StartupFailureCase {
     const char* label;
-    const wchar_t* windowClass;
+    const wchar_t* arguments; // of the test build
     const wchar_t* text;
 };
-void PrintTo(const RefusedWindowCase& row, std::ostream* out) {
+void PrintTo(const StartupFailureCase& row, std::ostream* out) {
     *out << row.label;
 }
 
 class StartupFailure : public SkirmishTest,
-                       public ::testing::WithParamInterface<RefusedWindowCase> {};
+                       public ::testing::WithParamInterface<StartupFailureCase> {};
 
 TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
-    const RefusedWindowCase& row = GetParam();
+    const StartupFailureCase& row = GetParam();
     LaunchOptions options;
     options.exe = ProbeExe();
-    options.arguments = std::wstring(L"--refuse-window=") + row.windowClass;
+    options.arguments = row.arguments;
     program_ = std::make_unique<Process>(options);
     ASSERT_TRUE(program_->Started());
     HWND box = WaitForMessageBox();
@@ -276,14 +278,35 @@ TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
         << " form still listed";
 }
 
-INSTANTIATE_TEST_SUITE_P(StartupFailure, StartupFailure,
-                         ::testing::Values(RefusedWindowCase{"FormWindow", L"TForm1",
-                                                             L"Cannot create the window Form1."},
-                                           RefusedWindowCase{"ButtonWindow", L"TBitBtn",
-                                                             L"Cannot create the button BitBtn1."}),
-                         [](const ::testing::TestParamInfo<RefusedWindowCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StartupFailure, StartupFailure,
+    ::testing::Values(StartupFailureCase{"FormWindow", L"--refuse-window=TForm1",
+                                         L"Cannot create the window Form1."},
+                      StartupFailureCase{"ButtonWindow", L"--refuse-window=TBitBtn",
+                                         L"Cannot create the button BitBtn1."},
+                      // The failure names its cause, not a later one.
+                      StartupFailureCase{"ButtonClassInfo", L"--fail-call=GetClassInfoExW",
+                                         L"Cannot read the system button class."},
+                      StartupFailureCase{"ButtonClass", L"--fail-call=RegisterClassExW",
+                                         L"Cannot register the window class TBitBtn."},
+                      StartupFailureCase{"Font", L"--fail-call=CreateFontW",
+                                         L"Cannot create the font MS Sans Serif."}),
+    [](const ::testing::TestParamInfo<StartupFailureCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// ---- The abort failure
+
+// The error box drops it, by every way a handler is reached, while a plain
+// failure raised the same way is shown. The test build counts the boxes.
+TEST(AbortFailure, IsDroppedSilentlyWhereAPlainFailureIsShown) {
+    Process program(LaunchOptions{ProbeExe(), L"--raise-abort"});
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(probe::kReported))
+        << "findings (exit code minus " << probe::kReported << "): " << probe::kAbortShown
+        << " the abort opened a box, " << probe::kFailureNotShown
+        << " the plain failure opened none";
+}
 
 // ---- Where DLLs are looked for
 

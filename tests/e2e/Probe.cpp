@@ -10,11 +10,22 @@
 //                         building the main form fails after its constructor;
 //                         after the error box: 1 if Form1 is still set, 2 if a
 //                         main form is, 4 if the form list is not empty.
+//   --fail-call=NAME      the system call NAME fails: GetClassInfoExW for the
+//                         system button class, RegisterClassExW for ours, or
+//                         CreateFontW. Nothing real makes them fail on
+//                         demand, so this executable's import of the call is
+//                         replaced. Reported as for --refuse-window.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
+//   --raise-abort         Install raises the abort failure, by a click
+//                         notification and by its key through the loop, then
+//                         Exit raises a plain failure; error boxes are
+//                         counted and refused: 1 if the abort opened one, 2
+//                         if the plain failure did not.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
 #include <string>
 
 #include "ProbeReport.h"
@@ -36,6 +47,86 @@ LRESULT CALLBACK RefuseWindowClass(int code, WPARAM wParam, LPARAM lParam) {
             return 1; // CreateWindowEx fails
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Points this executable's import of function (from dll) at replacement, so
+// that the framework, linked in, calls it instead; returns the original.
+void* ReplaceImport(const char* dll, const char* function, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name; ++module) {
+        if (::lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0)
+            continue;
+        const auto* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* named =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(named->Name), function) != 0)
+                continue;
+            DWORD protection = 0;
+            if (!::VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                  &protection))
+                return nullptr;
+            void* original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            ::VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
+                             &protection);
+            return original;
+        }
+    }
+    return nullptr;
+}
+
+decltype(&::GetClassInfoExW) g_getClassInfoEx = nullptr;
+
+BOOL WINAPI NoButtonClassInfo(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* info) {
+    if (!IS_INTRESOURCE(name) && ::lstrcmpiW(name, L"BUTTON") == 0) {
+        ::SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    return g_getClassInfoEx(instance, name, info);
+}
+
+decltype(&::RegisterClassExW) g_registerClassEx = nullptr;
+
+ATOM WINAPI NoButtonClass(const WNDCLASSEXW* windowClass) {
+    if (!IS_INTRESOURCE(windowClass->lpszClassName) &&
+        ::lstrcmpW(windowClass->lpszClassName, L"TBitBtn") == 0) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    return g_registerClassEx(windowClass);
+}
+
+HFONT WINAPI NoFont(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                    LPCWSTR) {
+    return nullptr;
+}
+
+// Makes the named call fail from now on; false for a call it cannot.
+bool FailCall(const std::wstring& name) {
+    if (name == L"GetClassInfoExW") {
+        g_getClassInfoEx = reinterpret_cast<decltype(g_getClassInfoEx)>(ReplaceImport(
+            "user32.dll", "GetClassInfoExW", reinterpret_cast<void*>(NoButtonClassInfo)));
+        return g_getClassInfoEx != nullptr;
+    }
+    if (name == L"RegisterClassExW") {
+        g_registerClassEx = reinterpret_cast<decltype(g_registerClassEx)>(ReplaceImport(
+            "user32.dll", "RegisterClassExW", reinterpret_cast<void*>(NoButtonClass)));
+        return g_registerClassEx != nullptr;
+    }
+    if (name == L"CreateFontW")
+        return ReplaceImport("gdi32.dll", "CreateFontW", reinterpret_cast<void*>(NoFont));
+    return false;
 }
 
 int CountHooks() {
@@ -69,6 +160,20 @@ int RefuseWindow(const std::wstring& className) {
            (Application->FormCount() ? probe::kFormListed : 0);
 }
 
+int FailCallAtStartup(const std::wstring& name) {
+    if (!FailCall(name))
+        return probe::kNotRun;
+    try {
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception& failure) {
+        Application->ShowException(failure);
+        return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
+               (Application->MainForm() ? probe::kMainFormKept : 0) +
+               (Application->FormCount() ? probe::kFormListed : 0);
+    }
+    return probe::kNotRun;
+}
+
 int LoadPlanted() {
     try {
         Application->CreateForm(Form1);
@@ -79,18 +184,71 @@ int LoadPlanted() {
     return probe::kReported + (planted ? probe::kLoaded : 0);
 }
 
+// Error boxes opened so far; each is refused as it is created, so nothing
+// waits for a hand to close it.
+int g_boxes = 0;
+int g_boxesBeforePlainFailure = -1;
+
+LRESULT CALLBACK RefuseErrorBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const LPCWSTR name = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+        const bool dialog = IS_INTRESOURCE(name) ? reinterpret_cast<ULONG_PTR>(name) == 0x8002
+                                                 : ::lstrcmpW(name, L"#32770") == 0;
+        if (dialog) {
+            ++g_boxes;
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+int RaiseAbort() {
+    try {
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception&) {
+        return probe::kNotRun;
+    }
+    Form1->BitBtn1.OnClick = [](framework::TObject*) { throw framework::EAbort(); };
+    Form1->BitBtn2.OnClick = [](framework::TObject*) {
+        g_boxesBeforePlainFailure = g_boxes;
+        throw framework::Exception("Not silent");
+    };
+    HHOOK hook = ::SetWindowsHookExW(WH_CBT, RefuseErrorBox, nullptr, ::GetCurrentThreadId());
+    if (!hook)
+        return probe::kNotRun;
+    // The click notification, as a mouse click or BM_CLICK makes it; then the
+    // keys, which the loop offers to the form before dispatching.
+    HWND install = Form1->BitBtn1.Handle();
+    ::SendMessageW(Form1->Handle(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(install), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(install));
+    ::PostMessageW(install, WM_CHAR, 'i', 0);
+    ::PostMessageW(install, WM_SYSCHAR, 'i', 0);
+    ::PostMessageW(install, WM_CHAR, 'x', 0);
+    Application->Terminate(); // the loop ends once the keys are handled
+    Application->Run();
+    ::UnhookWindowsHookEx(hook);
+    if (g_boxesBeforePlainFailure < 0)
+        return probe::kNotRun;
+    return probe::kReported + (g_boxesBeforePlainFailure ? probe::kAbortShown : 0) +
+           (g_boxes == g_boxesBeforePlainFailure ? probe::kFailureNotShown : 0);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int count = 0;
     LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const std::wstring look = arguments && count > 1 ? arguments[1] : L"";
-    const std::wstring refuse = L"--refuse-window=";
+    const std::wstring refuse = L"--refuse-window=", fail = L"--fail-call=";
     if (look == L"--count-hooks")
         return CountHooks();
     if (look.compare(0, refuse.size(), refuse) == 0)
         return RefuseWindow(look.substr(refuse.size()));
+    if (look.compare(0, fail.size(), fail) == 0)
+        return FailCallAtStartup(look.substr(fail.size()));
     if (look == L"--load-planted")
         return LoadPlanted();
+    if (look == L"--raise-abort")
+        return RaiseAbort();
     return probe::kNotRun;
 }

@@ -11,6 +11,10 @@ constexpr int kReferenceKept = 1;
 constexpr int kMainFormKept = 2;
 constexpr int kFormListed = 4;
 
+// --raise-abort
+constexpr int kAbortShown = 1;
+constexpr int kFailureNotShown = 2;
+
 // --load-planted
 constexpr int kLoaded = 1;
 constexpr wchar_t kPlantedDll[] = L"skirmish_planted.dll";
