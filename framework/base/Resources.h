@@ -23,8 +23,8 @@ ResourceBytes FindResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // "Resource <name> not found" when there is none.
 ResourceBytes RequireResourceBytes(HINSTANCE instance, const std::string& name, LPCSTR type);
 // Raises Exception "Resource <name> is damaged: <why>"; why is a FormatText pattern.
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void ResourceDamaged(const std::string& name,
-                                                                            const char* why, ...);
+[[noreturn]] __attribute__((format(ms_printf, 2, 3))) void ResourceDamaged(const std::string& name,
+                                                                           const char* why, ...);
 
 // The layout of an RT_GROUP_ICON resource: a header and then one entry per
 // image, both packed as the resource compiler writes them.

@@ -58,6 +58,12 @@ bool SplitObjectLine(const std::string& line, std::string& name, std::string& cl
     return IsIdentifier(name) && IsIdentifier(className);
 }
 
+// A value as it may appear in an error text: cut short when long.
+std::string LayoutExcerpt(const std::string& value) {
+    constexpr size_t kLongest = 40;
+    return value.size() <= kLongest ? value : value.substr(0, kLongest - 3) + "...";
+}
+
 } // namespace
 
 void LayoutError(int line, const char* why, ...) {
@@ -76,11 +82,6 @@ void LayoutValueError(const LayoutProperty& property, const char* problem, ...) 
     va_end(arguments);
     LayoutError(property.line, "%s = %s is %s", property.name.c_str(),
                 LayoutExcerpt(property.value).c_str(), text.c_str());
-}
-
-std::string LayoutExcerpt(const std::string& value) {
-    constexpr size_t kLongest = 40;
-    return value.size() <= kLongest ? value : value.substr(0, kLongest - 3) + "...";
 }
 
 const LayoutProperty* LayoutObject::Find(const std::string& property) const {

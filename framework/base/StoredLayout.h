@@ -55,12 +55,10 @@ constexpr int kMaxCoordinate = 32767;
 // Raise Exception "Invalid stored layout at line <line>: <why>", and
 // "... at line <line>: <name> = <value> is <problem>"; the texts are
 // FormatText patterns.
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void LayoutError(int line, const char* why,
-                                                                        ...);
-[[noreturn]] __attribute__((format(gnu_printf, 2, 3))) void
+[[noreturn]] __attribute__((format(ms_printf, 2, 3))) void LayoutError(int line, const char* why,
+                                                                       ...);
+[[noreturn]] __attribute__((format(ms_printf, 2, 3))) void
 LayoutValueError(const LayoutProperty& property, const char* problem, ...);
-// A value as it may appear in an error text: cut short when long.
-std::string LayoutExcerpt(const std::string& value);
 
 // Raises Exception on a malformed layout.
 LayoutObject ParseLayout(std::string_view text);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 
 namespace framework {
 
@@ -51,48 +53,27 @@ char AcceleratorOf(const std::string& caption) {
     return 0;
 }
 
-namespace {
-
-void AppendUnsigned(std::string& text, unsigned value) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        text += digits[--count];
-}
-
-} // namespace
-
 std::string FormatTextV(const char* pattern, va_list arguments) {
-    std::string text;
-    for (const char* at = pattern; *at; ++at) {
-        if (*at != '%' || at[1] == '\0') {
-            text += *at;
-            continue;
+    // msvcrt's own routine, retried with more room while the text does not
+    // fit (it answers -1 then). Its _vscprintf would be an emulation linked
+    // into the program, and the library's printf is larger still.
+    constexpr size_t kLongest = 16 * 1024 * 1024; // beyond this the text is cut
+    std::string text(256, '\0');
+    for (;;) {
+        va_list attempt;
+        va_copy(attempt, arguments);
+        const int length = ::_vsnprintf(&text[0], text.size(), pattern, attempt);
+        va_end(attempt);
+        if (length >= 0 && static_cast<size_t>(length) < text.size()) {
+            text.resize(static_cast<size_t>(length));
+            return text;
         }
-        switch (*++at) {
-        case 's':
-            text += va_arg(arguments, const char*);
-            break;
-        case 'd': {
-            const int value = va_arg(arguments, int);
-            if (value < 0)
-                text += '-';
-            AppendUnsigned(text, value < 0 ? 0u - static_cast<unsigned>(value)
-                                           : static_cast<unsigned>(value));
-            break;
+        if (text.size() >= kLongest) {
+            text.resize(::strnlen(text.data(), text.size()));
+            return text;
         }
-        case 'u':
-            AppendUnsigned(text, va_arg(arguments, unsigned));
-            break;
-        default:
-            text += *at;
-        }
+        text.resize(text.size() * 2);
     }
-    return text;
 }
 
 std::string FormatText(const char* pattern, ...) {

@@ -26,10 +26,11 @@ std::string WithFullStop(std::string text);
 // clicks the control. "&&" stands for a plain ampersand. 0 when there is none.
 char AcceleratorOf(const std::string& caption);
 
-// Fills a message pattern: %s takes a const char*, %d an int, %u an unsigned,
-// %% is a percent sign. One small routine instead of a chain of string
-// additions at every place that reports damage keeps the program small.
-__attribute__((format(gnu_printf, 1, 2))) std::string FormatText(const char* pattern, ...);
-std::string FormatTextV(const char* pattern, va_list arguments);
+// Fills a message pattern as the C runtime's printf does; the compiler checks
+// each call against the conversions msvcrt knows (no %zu). A null %s gives
+// "(null)".
+__attribute__((format(ms_printf, 1, 2))) std::string FormatText(const char* pattern, ...);
+__attribute__((format(ms_printf, 1, 0))) std::string FormatTextV(const char* pattern,
+                                                                 va_list arguments);
 
 } // namespace framework

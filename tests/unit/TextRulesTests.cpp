@@ -1,12 +1,15 @@
-// The window-free rules behind the application title and the error box text.
+// The window-free rules behind the application title and the error box text,
+// and the filling of the message patterns the failures are written with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/base/Text.h"
 
 namespace {
 
+using framework::FormatText;
 using framework::NeedsFullStop;
 using framework::TitleFromPath;
 using framework::WithFullStop;
@@ -87,5 +90,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FullStopCase>& info) {
         return std::string(info.param.label);
     });
+
+// The patterns are filled by the C runtime's printf, whole: every conversion
+// the compiler lets through does what it says.
+TEST(FormatText, FillsConversionsAsTheRuntimeDoes) {
+    EXPECT_EQ(FormatText("width %5d|%-4u|", 42, 7u), "width    42|7   |");
+    // A conversion the old hand-made routine did not know took a wrong argument.
+    EXPECT_EQ(FormatText("%x, name %s", 0xBEEFu, "Zelvorant"), "beef, name Zelvorant");
+    EXPECT_EQ(FormatText("%d%% of %s, %d", -5, "it", 0), "-5% of it, 0");
+    // What a text holds is never taken for a pattern.
+    EXPECT_EQ(FormatText("value %s", "100%s%d"), "value 100%s%d");
+    EXPECT_EQ(FormatText("%s", ""), "");
+}
+
+TEST(FormatText, ShowsANullTextAsMsvcrtDoes) {
+    const char* volatile none = nullptr; // not seen as a constant by the compiler
+    EXPECT_EQ(FormatText("name %s.", none), "name (null).");
+}
+
+TEST(FormatText, KeepsALongTextWhole) {
+    // Far beyond any buffer a routine might fill first.
+    const std::string name(70000, 'k');
+    const std::string text = FormatText("Failed to create key %s, %d", name.c_str(), 12345);
+    EXPECT_EQ(text, "Failed to create key " + name + ", 12345");
+    EXPECT_EQ(text.size(), std::strlen(text.c_str())) << "the terminating zero is misplaced";
+}
 
 } // namespace
