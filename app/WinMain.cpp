@@ -2,8 +2,9 @@
 // exist when the start-up code calls WinMain.
 #include <windows.h>
 
+#include <exception>
+
 #include "framework/gui/Application.h"
-#include "framework/base/Exceptions.h"
 #include "ui/MainForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -12,12 +13,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->Run();
-    } catch (const framework::Exception& failure) {
+    } catch (const std::exception& failure) {
+        // The framework's failures and the library's (out of memory) alike:
+        // shown, and this end too has status 0.
         Application->ShowException(failure);
-    } catch (...) {
-        // Out of memory, the one library failure that is not the framework's
-        // kind: shown the same way, so that this end too has status 0.
-        framework::ReportCurrentFailure();
     }
     // Every way out ends with status 0.
     return 0;

@@ -1,7 +1,6 @@
 #include "install/InstallCommand.h"
 
 #include "framework/base/Exceptions.h"
-#include "framework/base/Text.h"
 
 namespace install {
 
@@ -13,15 +12,10 @@ constexpr const char* kNotWritable =
 
 // Makes the named subkey of the current key current, creating it when missing.
 // A failed open must stop the install: going on would write into the parent.
-void OpenOrFail(framework::TRegistry& registry, const char* name) {
-    if (!registry.OpenKey(name, true))
-        throw framework::ERegistryException(framework::FormatText("Failed to open key %s", name));
-}
-
 void EnsureSubkeyAndEnter(framework::TRegistry& registry, const char* name) {
     if (!registry.KeyExists(name))
         registry.CreateKey(name);
-    OpenOrFail(registry, name);
+    registry.OpenRequiredKey(name, true);
 }
 
 } // namespace
@@ -35,7 +29,8 @@ void InstallSkirmishMode(const framework::RegistryApi& registryApi, ShowMessageB
     // to write it) nothing can be installed.
     if (!registry.KeyExists("Software"))
         throw framework::Exception(kNotWritable);
-    OpenOrFail(registry, "Software");
+    // A failed open must stop the install: going on would write into the root.
+    registry.OpenRequiredKey("Software", true);
 
     // One level at a time, each name relative to the key opened before it.
     EnsureSubkeyAndEnter(registry, "Brannovar");

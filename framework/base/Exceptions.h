@@ -1,18 +1,19 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 
 namespace framework {
 
 // The failure kind of the framework: every failure the program reports carries
-// the text the user will see.
-class Exception {
+// the text the user will see. A standard exception, so that one catch clause
+// covers it and the library's own (out of memory) alike.
+class Exception : public std::exception {
   public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
-    virtual ~Exception() = default;
-    const std::string& Message() const { return message_; }
-    virtual bool IsAbort() const { return false; }
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
 
   private:
     std::string message_;
@@ -22,12 +23,18 @@ class Exception {
 class EAbort : public Exception {
   public:
     EAbort() : Exception("Operation aborted") {}
-    bool IsAbort() const override { return true; }
 };
 
+// A registry call that failed: the text for the user, and the status the call
+// answered (a Windows LONG error code) for a debugger.
 class ERegistryException : public Exception {
   public:
-    using Exception::Exception;
+    ERegistryException(std::string message, long status)
+        : Exception(std::move(message)), status_(status) {}
+    long Status() const noexcept { return status_; }
+
+  private:
+    long status_;
 };
 
 class EResNotFound : public Exception {

@@ -28,11 +28,17 @@ class Win32RegistryApi final : public RegistryApi {
         return ::RegSetValueExA(key, name, reserved, type, data, dataSize);
     }
     LONG FlushKey(HKEY key) const override { return ::RegFlushKey(key); }
-    LONG CloseKey(HKEY key) const override { return ::RegCloseKey(key); }
+    LONG CloseKey(HKEY key) const noexcept override { return ::RegCloseKey(key); }
 };
 
 // Constant-initialised: no guarded local static, no thread-safety machinery.
 const Win32RegistryApi g_systemRegistryApi;
+
+// The one way a registry status becomes a failure: the text says what failed
+// (what is a pattern with one %s, for name), the status stays with it.
+[[noreturn]] void RaiseRegistryFailure(LONG status, const char* what, const std::string& name) {
+    throw ERegistryException(FormatText(what, name.c_str()), status);
+}
 
 } // namespace
 
@@ -84,17 +90,28 @@ bool TRegistry::KeyExists(const std::string& name) const {
 
 void TRegistry::CreateKey(const std::string& name) {
     UniqueKey created = NoKey();
-    if (CreateWithFullAccess(BaseKeyFor(name), name, created) != ERROR_SUCCESS)
-        throw ERegistryException(FormatText("Failed to create key %s", name.c_str()));
+    const LONG status = CreateWithFullAccess(BaseKeyFor(name), name, created);
+    if (status != ERROR_SUCCESS)
+        RaiseRegistryFailure(status, "Failed to create key %s", name);
 }
 
 bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
+    return Open(name, canCreate) == ERROR_SUCCESS;
+}
+
+void TRegistry::OpenRequiredKey(const std::string& name, bool canCreate) {
+    const LONG status = Open(name, canCreate);
+    if (status != ERROR_SUCCESS)
+        RaiseRegistryFailure(status, "Failed to open key %s", name);
+}
+
+LONG TRegistry::Open(const std::string& name, bool canCreate) {
     const HKEY base = BaseKeyFor(name);
     UniqueKey opened = NoKey();
     const LONG status = (!canCreate || name.empty()) ? OpenWithFullAccess(base, name, opened)
                                                      : CreateWithFullAccess(base, name, opened);
     if (status != ERROR_SUCCESS)
-        return false;
+        return status;
 
     // The path is worked out before the old key goes, since it depends on
     // whether a key was open.
@@ -103,7 +120,7 @@ bool TRegistry::OpenKey(const std::string& name, bool canCreate) {
     CloseKey();
     currentKey_ = std::move(opened);
     currentPath_ = std::move(path);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 void TRegistry::CloseKey() {
@@ -127,9 +144,10 @@ bool TRegistry::ValueExists(const std::string& name) const {
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
     // The byte count includes the terminating zero.
     const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
-    if (api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
-                        static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
-        throw ERegistryException(FormatText("Failed to set data for '%s'", name.c_str()));
+    const LONG status = api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
+                                        static_cast<DWORD>(value.size() + 1));
+    if (status != ERROR_SUCCESS)
+        RaiseRegistryFailure(status, "Failed to set data for '%s'", name);
 }
 
 } // namespace framework

@@ -24,20 +24,21 @@ class RegistryApi {
     virtual LONG SetValueEx(HKEY key, const char* name, DWORD reserved, DWORD type,
                             const BYTE* data, DWORD dataSize) const = 0;
     virtual LONG FlushKey(HKEY key) const = 0;
-    virtual LONG CloseKey(HKEY key) const = 0;
+    // Runs from destructors: it cannot fail in any way the caller sees.
+    virtual LONG CloseKey(HKEY key) const noexcept = 0;
 };
 
 const RegistryApi& SystemRegistryApi();
 
-// Closes an owned key through the API that opened it.
+// Closes an owned key through the API that opened it. There is no closer
+// without an API, so a UniqueKey is always made with one.
 class KeyCloser {
   public:
-    KeyCloser() = default;
-    explicit KeyCloser(const RegistryApi& api) : api_(&api) {}
-    void operator()(HKEY key) const { api_->CloseKey(key); }
+    explicit KeyCloser(const RegistryApi& api) noexcept : api_(&api) {}
+    void operator()(HKEY key) const noexcept { api_->CloseKey(key); }
 
   private:
-    const RegistryApi* api_ = nullptr;
+    const RegistryApi* api_; // a pointer, so that keys can be moved
 };
 using UniqueKey = UniqueHandle<HKEY, KeyCloser>;
 
@@ -66,6 +67,9 @@ class TRegistry {
     void CreateKey(const std::string& name);
     // Makes the named key current. Returns false on failure and changes nothing.
     bool OpenKey(const std::string& name, bool canCreate);
+    // The same for a key the caller cannot do without: raises
+    // ERegistryException "Failed to open key <name>" instead.
+    void OpenRequiredKey(const std::string& name, bool canCreate);
     void CloseKey();
     // True unless the registry answers that there is no such value.
     bool ValueExists(const std::string& name) const;
@@ -79,6 +83,7 @@ class TRegistry {
     UniqueKey NoKey() const { return UniqueKey(nullptr, KeyCloser(api_)); }
     LONG OpenWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const;
     LONG CreateWithFullAccess(HKEY base, const std::string& name, UniqueKey& result) const;
+    LONG Open(const std::string& name, bool canCreate);
 
     const RegistryApi& api_;
     // A predefined root is borrowed: it is never closed.

@@ -2,16 +2,24 @@
 
 #include <windows.h>
 
+#include <type_traits>
 #include <utility>
 
 namespace framework {
 
 // Move-only owner of one Win32 handle. A raw handle anywhere else in the code is
-// borrowed. The deleter may carry state (the registry's key closer does).
+// borrowed. The deleter may carry state (the registry's key closer does); it
+// runs from the destructor, so it must be noexcept, and a deleter that cannot
+// be made without state is always given.
 template <typename Handle, typename Deleter> class UniqueHandle {
+    static_assert(std::is_nothrow_invocable_v<const Deleter&, Handle>,
+                  "closing a handle cannot fail");
+
   public:
     UniqueHandle() = default;
-    explicit UniqueHandle(Handle handle, Deleter deleter = Deleter())
+    template <typename D = Deleter, typename = std::enable_if_t<std::is_default_constructible_v<D>>>
+    explicit UniqueHandle(Handle handle) noexcept : handle_(handle) {}
+    UniqueHandle(Handle handle, Deleter deleter) noexcept
         : handle_(handle), deleter_(std::move(deleter)) {}
     ~UniqueHandle() { reset(); }
 
@@ -27,11 +35,12 @@ template <typename Handle, typename Deleter> class UniqueHandle {
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
 
-    Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Handle(); }
+    Handle get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != Handle(); }
 
-    Handle release() { return std::exchange(handle_, Handle()); }
-    void reset(Handle handle = Handle()) {
+    // The caller owns the handle from now on.
+    [[nodiscard]] Handle release() noexcept { return std::exchange(handle_, Handle()); }
+    void reset(Handle handle = Handle()) noexcept {
         Handle old = std::exchange(handle_, handle);
         if (old != Handle())
             deleter_(old);
@@ -39,11 +48,10 @@ template <typename Handle, typename Deleter> class UniqueHandle {
     // The slot for an out-parameter, as wil's unique_hkey has it: whatever is
     // held is closed first, and the handle the call writes is owned from the
     // moment the call returns.
-    Handle* put() {
+    Handle* put() noexcept {
         reset();
         return &handle_;
     }
-    Deleter& deleter() { return deleter_; }
 
   private:
     Handle handle_ = Handle();

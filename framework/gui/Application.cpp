@@ -4,9 +4,11 @@
 #include <cstring>
 #include <exception>
 
+#include "framework/base/Exceptions.h"
 #include "framework/base/Text.h"
 #include "framework/gui/Forms.h"
 #include "framework/gui/Handles.h"
+#include "framework/gui/Testing.h"
 
 namespace framework {
 
@@ -77,8 +79,8 @@ LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 struct CountedHookDeleter {
-    void operator()(HHOOK hook) const {
-        HookDeleter()(hook);
+    void operator()(HHOOK hook) const noexcept {
+        ::UnhookWindowsHookEx(hook);
         --g_placementHooks;
     }
 };
@@ -140,16 +142,19 @@ void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) 
     ::MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
-} // namespace
-
-TApplication theApplication;
-TApplication* Application = &theApplication;
-
-int TApplication::StartupShowCommand() {
+// The show command the start-up information carries, else SW_SHOWDEFAULT.
+int StartupShowCommand() {
     STARTUPINFOW startup{sizeof startup};
     ::GetStartupInfoW(&startup);
     return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 }
+
+// The one application object; everything else reaches it through Application.
+TApplication theApplication;
+
+} // namespace
+
+TApplication* Application = &theApplication;
 
 TApplication::TApplication() {
     // First of all: before this constructor creates the window, the first
@@ -279,32 +284,22 @@ void TApplication::CancelMouseCapture() noexcept {
         ::SendMessageW(capture, WM_CANCELMODE, 0, 0);
 }
 
-void TApplication::HandleException(const Exception& failure) noexcept {
-    CancelMouseCapture();
-    if (!failure.IsAbort())
-        ShowException(failure);
-}
-
 void TApplication::HandleCurrentException() noexcept {
+    CancelMouseCapture();
     try {
         throw;
-    } catch (const Exception& failure) {
-        HandleException(failure);
+    } catch (const EAbort&) {
+        // Dropped without a word.
     } catch (const std::exception& failure) {
-        CancelMouseCapture();
-        ShowErrorText(failure.what());
+        // The framework's failures and the library's (out of memory) alike.
+        ShowException(failure);
     } catch (...) {
-        CancelMouseCapture();
         ShowErrorText("Unexpected failure");
     }
 }
 
-void TApplication::ShowException(const Exception& failure) noexcept {
-    ShowErrorText(failure.Message().c_str());
-}
-
-int TApplication::PlacementHooksInstalled() noexcept {
-    return g_placementHooks;
+void TApplication::ShowException(const std::exception& failure) noexcept {
+    ShowErrorText(failure.what());
 }
 
 void TApplication::ShowErrorText(const char* message) noexcept {
@@ -395,5 +390,25 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     }
     return DefaultHandling(message, wParam, lParam);
 }
+
+// ---- For the test builds only
+
+struct TestingAccess {
+    static size_t FormCount(const TApplication& application) noexcept {
+        return application.forms_.size();
+    }
+};
+
+namespace testing {
+
+size_t FormCount() noexcept {
+    return TestingAccess::FormCount(theApplication);
+}
+
+int PlacementHooksInstalled() noexcept {
+    return g_placementHooks;
+}
+
+} // namespace testing
 
 } // namespace framework

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,17 +21,10 @@ class TApplication : public WindowObject, public TFormOwner {
     TApplication();
     ~TApplication() override;
 
-    // The executable's file name up to its first ".", every character after
-    // the first in lower case.
-    const std::wstring& Title() const { return title_; }
-    HICON Icon() const { return icon_; }
     HWND Handle() const override { return WindowObject::Handle(); }
-    TForm* MainForm() const override { return mainForm_; }
-    bool Terminated() const { return terminated_; }
+    TForm* MainForm() const { return mainForm_; }
 
     void Initialize() {}
-
-    size_t FormCount() const { return forms_.size(); }
 
     // Constructs a form owned by the application and stores it in reference;
     // the first one becomes the main form, its window created at once, hidden.
@@ -53,25 +47,21 @@ class TApplication : public WindowObject, public TFormOwner {
     void Run();
     void Terminate() override;
 
-    // The standard report of a failure that escaped a message's handling.
-    // None of them can fail: at worst a plain error box is shown.
-    void HandleException(const Exception& failure) noexcept;
-    void ShowException(const Exception& failure) noexcept;
-    // The same for the failure being handled; only from inside a catch block.
+    // The standard report of the failure being handled, from inside a catch
+    // block: the abort failure is dropped, any other shown. Neither can fail:
+    // at worst a plain error box is shown.
     void HandleCurrentException() noexcept;
-    // Placement hooks of error boxes still installed: one per open box.
-    static int PlacementHooksInstalled() noexcept;
+    void ShowException(const std::exception& failure) noexcept;
 
     void FormVisibilityChanged() override;
     void EndSession() override;
-
-    // The show command the start-up information carries, else SW_SHOWDEFAULT.
-    static int StartupShowCommand();
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    friend struct TestingAccess; // framework/gui/Testing.h
+
     // All or nothing: a failure leaves the list and the main form as they were.
     void AddForm(std::unique_ptr<TForm> form);
     void ShowErrorText(const char* message) noexcept;
@@ -83,6 +73,8 @@ class TApplication : public WindowObject, public TFormOwner {
     // Hides the owned pop-ups and destroys the forms, newest first.
     void RunExitProcedure();
 
+    // The executable's file name up to its first ".", every character after
+    // the first in lower case.
     std::wstring title_;
     HICON icon_ = nullptr; // loaded with LoadIcon: shared, never destroyed
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -129,7 +129,6 @@ class TBitBtn : public TWinControl {
     bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     void CreateHandle(HWND parent, HFONT font) override;
 
-    const std::string& Caption() const { return caption_; }
     // The letter after "&", upper-cased; 0 when there is none.
     char Accelerator() const;
     // Runs OnClick; a failure goes to the error box. Clicks of one button may

@@ -377,11 +377,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_CLOSE:
-        // The window stays as it is; the application ends its loop.
-        if (owner_->MainForm() == this)
-            owner_->Terminate();
-        else
-            ::ShowWindow(hwnd_, SW_HIDE);
+        // The one form is the main form: the window stays as it is, the
+        // application ends its loop.
+        owner_->Terminate();
         return 0;
     // The one place for the end of the session: Windows tells every
     // top-level window, and the end needs no question.

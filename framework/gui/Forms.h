@@ -18,7 +18,6 @@ class TForm;
 class TFormOwner {
   public:
     virtual HWND Handle() const = 0;
-    virtual TForm* MainForm() const = 0;
     virtual void Terminate() = 0;
     virtual void EndSession() = 0;
     virtual void FormVisibilityChanged() = 0;
@@ -39,12 +38,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     // The window class name is the form's class name.
     const std::string& ClassName() const { return className_; }
-    int ClientWidth() const { return clientWidth_; }
-    int ClientHeight() const { return clientHeight_; }
-    int FontHeight() const { return fontHeight_; }
-    HFONT Font() const { return font_.get(); }
     COLORREF FontColor() const override;
-    const std::vector<TControl*>& Controls() const { return controls_; }
 
     void CreateHandle();
     void DestroyHandle();

@@ -8,19 +8,17 @@ namespace framework {
 
 // The GDI and USER handles the windows and controls own or borrow.
 struct GdiObjectDeleter {
-    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
+    void operator()(HGDIOBJ object) const noexcept { ::DeleteObject(object); }
 };
 struct IconDeleter {
-    void operator()(HICON icon) const { ::DestroyIcon(icon); }
+    void operator()(HICON icon) const noexcept { ::DestroyIcon(icon); }
 };
 struct MemoryDcDeleter {
-    void operator()(HDC hdc) const { ::DeleteDC(hdc); }
+    void operator()(HDC hdc) const noexcept { ::DeleteDC(hdc); }
 };
 
 using UniqueFont = UniqueHandle<HFONT, GdiObjectDeleter>;
 using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectDeleter>;
-using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectDeleter>;
-using UniquePen = UniqueHandle<HPEN, GdiObjectDeleter>;
 using UniquePalette = UniqueHandle<HPALETTE, GdiObjectDeleter>;
 using UniqueIcon = UniqueHandle<HICON, IconDeleter>;
 using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcDeleter>;
@@ -70,11 +68,5 @@ class SelectedObject {
     HDC hdc_;
     HGDIOBJ old_;
 };
-
-// A windows hook, removed when its owner goes.
-struct HookDeleter {
-    void operator()(HHOOK hook) const { ::UnhookWindowsHookEx(hook); }
-};
-using UniqueHook = UniqueHandle<HHOOK, HookDeleter>;
 
 } // namespace framework

@@ -30,6 +30,7 @@
 
 #include "ProbeReport.h"
 #include "framework/gui/Application.h"
+#include "framework/gui/Testing.h"
 #include "framework/base/Exceptions.h"
 #include "ui/MainForm.h"
 
@@ -136,7 +137,7 @@ int CountHooks() {
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
     }
-    return probe::kReported + framework::TApplication::PlacementHooksInstalled();
+    return probe::kReported + framework::testing::PlacementHooksInstalled();
 }
 
 int RefuseWindow(const std::wstring& className) {
@@ -157,7 +158,7 @@ int RefuseWindow(const std::wstring& className) {
         return probe::kNotRun;
     return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
            (Application->MainForm() ? probe::kMainFormKept : 0) +
-           (Application->FormCount() ? probe::kFormListed : 0);
+           (framework::testing::FormCount() ? probe::kFormListed : 0);
 }
 
 int FailCallAtStartup(const std::wstring& name) {
@@ -169,7 +170,7 @@ int FailCallAtStartup(const std::wstring& name) {
         Application->ShowException(failure);
         return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
                (Application->MainForm() ? probe::kMainFormKept : 0) +
-               (Application->FormCount() ? probe::kFormListed : 0);
+               (framework::testing::FormCount() ? probe::kFormListed : 0);
     }
     return probe::kNotRun;
 }

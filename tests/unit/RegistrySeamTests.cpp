@@ -10,6 +10,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,10 +114,15 @@ class RecordingRegistryApi final : public framework::RegistryApi {
         const std::string call = "RegFlushKey(" + Name(key) + ")";
         return Fails(call) ? ERROR_ACCESS_DENIED : ::RegFlushKey(key);
     }
-    LONG CloseKey(HKEY key) const override {
-        const std::string call = "RegCloseKey(" + Name(key) + ")";
-        const bool fail = Fails(call);
-        ++closed[key];
+    LONG CloseKey(HKEY key) const noexcept override {
+        // The key is closed whatever happens to the bookkeeping; a close that
+        // could not be recorded shows as an unbalanced count.
+        bool fail = false;
+        try {
+            fail = Fails("RegCloseKey(" + Name(key) + ")");
+            ++closed[key];
+        } catch (...) {
+        }
         LONG status = ::RegCloseKey(key);
         return fail ? ERROR_INVALID_HANDLE : status;
     }
@@ -332,6 +339,43 @@ TEST_P(FailureTest, StopsAtTheFailureAndClosesEveryKeyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(EachCall, FailureTest, ::testing::ValuesIn(kFailurePoints),
                          [](const auto& info) { return "Call" + std::to_string(info.param.call); });
+
+// A registry failure is a standard exception too, with the text and the
+// status of the call that failed.
+TEST_F(ScratchMachineTest, FailuresCarryTheirTextAndTheStatus) {
+    const struct {
+        int call;
+        const char* text;
+    } failures[] = {{2, "Failed to open key Software"},
+                    {4, "Failed to create key Brannovar"},
+                    {kWriteCall, "Failed to set data for 'Skirmish'"}};
+    for (const auto& failure : failures) {
+        RecordingRegistryApi api;
+        api.failAt = failure.call;
+        try {
+            install::InstallSkirmishMode(api, RecordConfirmation);
+            ADD_FAILURE() << "call " << failure.call << " failed without a failure";
+        } catch (const framework::ERegistryException& raised) {
+            const std::exception& standard = raised;
+            EXPECT_STREQ(standard.what(), failure.text);
+            EXPECT_EQ(raised.Status(), ERROR_ACCESS_DENIED) << failure.text;
+        }
+    }
+}
+
+static_assert(std::is_base_of_v<std::exception, framework::Exception>,
+              "one catch clause covers every failure");
+
+// A key always has a closer that can close it: there is no key without one.
+static_assert(!std::is_default_constructible_v<framework::UniqueKey>);
+static_assert(!std::is_constructible_v<framework::UniqueKey, HKEY>);
+static_assert(std::is_nothrow_constructible_v<framework::UniqueKey, HKEY, framework::KeyCloser>);
+static_assert(!std::is_default_constructible_v<framework::KeyCloser>);
+// What runs from destructors and moves cannot throw.
+static_assert(noexcept(std::declval<framework::UniqueKey&>().reset()));
+static_assert(noexcept(std::declval<framework::UniqueKey&>().put()));
+static_assert(std::is_nothrow_move_assignable_v<framework::UniqueKey>);
+static_assert(noexcept(std::declval<const framework::RegistryApi&>().CloseKey(nullptr)));
 
 TEST_F(ScratchMachineTest, FailuresAreRegistryExceptions) {
     for (int call : {2, 4, 14}) {
