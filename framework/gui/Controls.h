@@ -131,13 +131,11 @@ class TBitBtn : public TWinControl {
 
     // The letter after "&", upper-cased; 0 when there is none.
     char Accelerator() const;
-    // Runs OnClick; a failure goes to the error box. Clicks of one button may
-    // nest while a box is open, up to kMaxNestedClicks; beyond that a click
-    // does nothing, so a flood of posted clicks cannot exhaust the stack.
-    // Far beyond any hand, and well inside the 64 nested window procedures
-    // Wine calls at most: a box opened by a click costs up to two of them
-    // (BM_CLICK, then WM_COMMAND), and OK or Exit at the deepest still needs
-    // three more.
+    // Runs OnClick; a failure goes to the error box. Clicks nest while a box
+    // is open, up to kMaxNestedClicks: beyond that a click does nothing, so a
+    // flood of posted clicks cannot exhaust the stack. Each nested box costs
+    // up to two of the 64 nested window procedures Wine allows, and OK or
+    // Exit at the deepest still needs three.
     void Click();
     static constexpr int kMaxNestedClicks = 16;
     // The form reflects WM_DRAWITEM back to the button it is for.

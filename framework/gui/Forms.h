@@ -36,8 +36,6 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
   public:
     ~TForm() override;
 
-    // The window class name is the form's class name.
-    const std::string& ClassName() const { return className_; }
     COLORREF FontColor() const override;
 
     void CreateHandle();
