@@ -2,7 +2,7 @@
 // boxes open at once, floods of posted clicks, a main form that cannot be
 // built, the abort failure, and where the program looks for DLLs. The
 // failures are real where they can be: a volatile vendor key (a lasting key
-// cannot go below it), a window the system refuses to create; two system
+// cannot go below it), a window the system refuses to create; the system
 // calls that nothing makes fail on demand are replaced in the test build.
 #include "Fixture.h"
 #include "ProbeReport.h"
