@@ -17,6 +17,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         // The framework's failures and the library's (out of memory) alike:
         // shown, and this end too has status 0.
         Application->ShowException(failure);
+    } catch (...) {
+        // Nothing the program throws is of another kind; should anything be,
+        // it is still shown and the end still has status 0.
+        framework::ReportCurrentFailure();
     }
     // Every way out ends with status 0.
     return 0;
