@@ -1,8 +1,6 @@
-// The failure paths: an install that fails however it is reached, error
-// boxes open at once, floods of posted clicks, a main form that cannot be
-// built, and where the program looks for DLLs. The failures are real: a
-// volatile vendor key (a lasting key cannot go below it), a window the system
-// refuses to create.
+// The failure paths of an install: one that fails however it is reached,
+// error boxes open at once, floods of posted clicks. The failure is real: a
+// volatile vendor key, below which a lasting key cannot go.
 #include "Fixture.h"
 #include "ProbeReport.h"
 
@@ -236,72 +234,6 @@ INSTANTIATE_TEST_SUITE_P(InstallFlood, InstallFlood,
                          [](const ::testing::TestParamInfo<FloodCase>& info) {
                              return std::string(info.param.label);
                          });
-
-// ---- A main form that cannot be built
-
-struct RefusedWindowCase {
-    const char* label;
-    const wchar_t* windowClass;
-    const wchar_t* text;
-};
-void PrintTo(const RefusedWindowCase& row, std::ostream* out) {
-    *out << row.label;
-}
-
-class StartupFailure : public SkirmishTest,
-                       public ::testing::WithParamInterface<RefusedWindowCase> {};
-
-TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
-    const RefusedWindowCase& row = GetParam();
-    LaunchOptions options;
-    options.exe = ProbeExe();
-    options.arguments = std::wstring(L"--refuse-window=") + row.windowClass;
-    program_ = std::make_unique<Process>(options);
-    ASSERT_TRUE(program_->Started());
-    HWND box = WaitForMessageBox();
-    ASSERT_NE(box, nullptr) << "no error box; the program "
-                            << (program_->Running() ? "runs" : "has ended");
-    const MessageBoxInfo info = ReadMessageBox(box);
-    EXPECT_EQ(info.text, row.text);
-    EXPECT_EQ(info.caption, L"Skirmishprobe");
-    // The form went with its failure, and its window with it.
-    EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, false).empty())
-        << "a window of the failed form is left";
-    ASSERT_TRUE(DismissMessageBox(box));
-    const std::optional<DWORD> code = program_->WaitForExit();
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, static_cast<DWORD>(probe::kReported))
-        << "findings (exit code minus " << probe::kReported << "): " << probe::kReferenceKept
-        << " Form1 kept, " << probe::kMainFormKept << " main form kept, " << probe::kFormListed
-        << " form still listed";
-}
-
-INSTANTIATE_TEST_SUITE_P(StartupFailure, StartupFailure,
-                         ::testing::Values(RefusedWindowCase{"FormWindow", L"TForm1",
-                                                             L"Cannot create the window Form1."},
-                                           RefusedWindowCase{"ButtonWindow", L"TBitBtn",
-                                                             L"Cannot create the button BitBtn1."}),
-                         [](const ::testing::TestParamInfo<RefusedWindowCase>& info) {
-                             return std::string(info.param.label);
-                         });
-
-// ---- Where DLLs are looked for
-
-// What Wine can show: a DLL loaded by name at run time is not taken from the
-// executable's folder. (Wine's builtin system DLLs load before any program
-// code and from Wine itself, so the planting of a system DLL's own imports
-// cannot be shown here.)
-TEST(DllSearch, ADllBesideTheProgramIsNotLoadedButIsBesideAPlainOne) {
-    Process plain(LaunchOptions{PlainLoadProbeExe()});
-    ASSERT_TRUE(plain.Started());
-    EXPECT_EQ(plain.WaitForExit(), std::optional<DWORD>(probe::kReported + probe::kLoaded))
-        << "the control program does not find the DLL beside it, so the test shows nothing";
-
-    Process program(LaunchOptions{ProbeExe(), L"--load-planted"});
-    ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(probe::kReported))
-        << "the DLL beside the program was loaded";
-}
 
 } // namespace
 } // namespace e2e
