@@ -128,7 +128,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
     // The byte count includes the terminating zero.
     const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
     if (api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
-                        static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+                        static_cast<DWORD>(value.size()) + 1) != ERROR_SUCCESS)
         throw ERegistryException(FormatText("Failed to set data for '%s'", name.c_str()));
 }
 
