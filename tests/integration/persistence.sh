@@ -30,7 +30,7 @@ grep -q '^"Skirmish"="1"' "$WINEPREFIX/system.reg" || { echo "Skirmish not saved
 "$wine" --wineserver -p </dev/null >/dev/null 2>&1 || true
 "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-out=$("$wine" reg query "$key" /v Skirmish /reg:32 </dev/null 2>&1 | tr -d '\r')
+out=$("$wine" reg query "$key" /v Skirmish /reg:32 </dev/null 2>&1 | tr -d '\r') || true
 echo "$out"
 grep -Eq 'Skirmish[[:space:]]+REG_SZ[[:space:]]+1$' <<<"$out" || { echo "no Skirmish in the 32-bit view"; exit 1; }
 if "$wine" reg query "$key" /reg:64 </dev/null >/dev/null 2>&1; then
