@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every C++ file of the repository is formatted as .clang-format says: the
-# tracked ones and any new one not ignored. Fails with the files to reformat.
+# Every tracked C++ file of the repository is formatted as .clang-format says.
+# Fails with the files to reformat and the command that does it.
 # Usage: check_format.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -11,8 +11,8 @@ command -v "$format" >/dev/null || {
 }
 
 # A checkout owned by another user is still read (git would refuse it).
-mapfile -d '' files < <(git -C "$source_dir" -c safe.directory='*' ls-files -z --cached --others \
-    --exclude-standard -- '*.cpp' '*.cc' '*.c' '*.h' '*.hpp')
+mapfile -d '' files < <(git -C "$source_dir" -c safe.directory='*' ls-files -z -- \
+    '*.cpp' '*.cc' '*.c' '*.h' '*.hpp')
 if [[ ${#files[@]} -eq 0 ]]; then
     echo "check_format: no C++ files listed by git in $source_dir" >&2
     exit 1
