@@ -145,7 +145,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
     // The byte count includes the terminating zero.
     const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
     const LONG status = api_.SetValueEx(currentKey_.get(), name.c_str(), 0, REG_SZ, data,
-                                        static_cast<DWORD>(value.size() + 1));
+                                        static_cast<DWORD>(value.size()) + 1);
     if (status != ERROR_SUCCESS)
         RaiseRegistryFailure(status, "Failed to set data for '%s'", name);
 }

@@ -101,7 +101,7 @@ LayoutObject ParseLayout(std::string_view stored) {
     const auto nul = text.find('\0');
     if (nul != std::string::npos) {
         if (text.find_first_not_of('\0', nul) != std::string::npos)
-            LayoutError(1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n')),
+            LayoutError(1 + static_cast<int>(std::count(text.data(), text.data() + nul, '\n')),
                         "a NUL character inside the text");
         text.resize(nul);
     }

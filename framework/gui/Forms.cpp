@@ -63,6 +63,7 @@ TForm::~TForm() {
 void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events) {
     const LayoutObject layout = ReadLayoutResource(::GetModuleHandleW(nullptr), className_);
     std::vector<DeclaredComponent> declared;
+    declared.reserve(controls.size());
     for (TControl* control : controls)
         declared.emplace_back(control->Name(), control->ClassName());
     const FormProperties form = ReadFormProperties(layout, className_, declared);

@@ -2,7 +2,11 @@
 """Static properties of the built executable: a 32-bit (i386) GUI program with
 ASLR and NX, importing system DLLs only, carrying exactly one manifest (which
 asks for administrator rights and declares DPI awareness), the version
-information, the icon, the title picture and the stored layout."""
+information, the icon, the title picture and the stored layout; built with the
+program's own replacements of the C++ runtime's failure functions, and, given
+--size-budget PICTURE KIB, no larger than the picture plus that budget.
+Usage: check_executable.py EXE OBJDUMP [--without-layout] [--size-budget PICTURE KIB]"""
+import os
 import re
 import struct
 import subprocess
@@ -129,6 +133,18 @@ def main():
     expect_layout = "--without-layout" not in sys.argv
     check(("TFORM1" in found.get(RT_RCDATA, {})) == expect_layout,
           "stored layout TFORM1 " + ("present" if expect_layout else "absent"))
+
+    # The library's own terminate handler prints this; app/Runtime.cpp's does not.
+    # Its presence means the configure-time check left the replacements out.
+    check(b"terminate called after throwing" not in data,
+          "the C++ runtime's failure functions are app/Runtime.cpp's, not the library's "
+          "(see the configure warning if not)")
+    if "--size-budget" in sys.argv:
+        at = sys.argv.index("--size-budget")
+        picture, budget_kib = sys.argv[at + 1], int(sys.argv[at + 2])
+        limit = os.path.getsize(picture) + budget_kib * 1024
+        check(len(data) <= limit, "%d bytes, within the title picture + %d KiB (%d bytes; %d to spare)"
+              % (len(data), budget_kib, limit, limit - len(data)))
 
     print("%d failed" % len(failures) if failures else "all static checks passed")
     return 1 if failures else 0

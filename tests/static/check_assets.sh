@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Regenerate the artwork into a scratch folder and compare it byte for
-# byte with the committed copies in ui/res/.  Exit 0 when all match.
+# Regenerate the artwork with tools/make_assets.py into a scratch folder and
+# compare it byte for byte with the committed copies in ui/res/.  Exit 0 when
+# all match.
+# Usage: check_assets.sh [SOURCE_DIR]   (default: this checkout)
 set -u
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-res="$here/../ui/res"
+source_dir="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+res="$source_dir/ui/res"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-if ! python3 "$here/make_assets.py" "$tmp"; then
+if ! python3 "$source_dir/tools/make_assets.py" "$tmp"; then
     echo "make_assets.py failed" >&2
     exit 2
 fi
