@@ -49,6 +49,10 @@ TEST_P(OutOfRange, RaisesTheFrameworkFailureWithThePatternFilled) {
 const std::string kAbc = "abc";
 std::string g_sink;
 
+// The library's own patterns are the input here, a stray "%d" and a null text
+// among them: the compiler's format check would object to exactly that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
 INSTANTIATE_TEST_SUITE_P(
     Library, OutOfRange,
     ::testing::Values(
@@ -68,5 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                        [] { std::__throw_out_of_range_fmt("%s: %zu", nullptr, std::size_t{7}); },
                        "(null): 7"}),
     [](const ::testing::TestParamInfo<OutOfRangeCase>& info) { return info.param.name; });
+#pragma GCC diagnostic pop
 
 } // namespace
