@@ -4,7 +4,8 @@
 # Ninja, the MinGW-w64 i686 cross compilers (the posix thread model for the
 # tests, the win32 one for the program itself), GoogleTest's source, Wine (32- and
 # 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
-# fonts, Xvfb, ImageMagick (screenshots) and Python 3 (the asset generator).
+# fonts, Xvfb, ImageMagick (screenshots), Python 3 (the asset generator and the
+# release ZIP) and shellcheck (a test checks every shell script).
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
     wine wine64 wine32:i386 fonts-wine
     xvfb x11-utils imagemagick
     python3 zip unzip
+    shellcheck
 )
 
 missing=()

@@ -6,7 +6,12 @@
 # Extra arguments go to ctest. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+# Wine maps Unix file names through the locale's character set: without one
+# (su -, ssh, a bare container) non-ASCII file names fail. A locale the user
+# chose stays; C.UTF-8 is on every Debian.
+if [[ -z ${LC_ALL:-}${LC_CTYPE:-}${LANG:-} ]]; then
+    export LANG=C.UTF-8
+fi
 
 started=$(date +%s)
 bash scripts/install-deps.sh
