@@ -53,7 +53,7 @@ for name in Software Brannovar Zelvorant Skirmish; do
     grep -qaF "$name" "$exe" || fail "Skirmish.exe has no string $name: README.txt names another key"
 done
 # The same reg commands as README.md, character for character.
-reg_commands() { grep -oE 'reg (query|delete) "[^"]*"( /[a-z]+( [A-Za-z]+)?)*' "$1" | sort -u; }
+reg_commands() { grep -oE 'reg (query|delete) "[^"]*"( /[a-z]+(:[0-9]+)?( [A-Za-z]+)?)*' "$1" | sort -u; }
 md_commands=$(reg_commands "$readme_md")
 txt_commands=$(reg_commands "$txt")
 grep -qF 'reg query "HKLM\Software\Brannovar\Zelvorant" /v Skirmish /reg:32' <<<"$md_commands" ||
