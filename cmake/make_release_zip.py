@@ -5,7 +5,8 @@
 
 Entries go in the order given, each with a fixed time (1980-01-01 00:00, the
 earliest a ZIP can hold), fixed attributes and no extra fields: nothing of the
-build folder, its clock, its user or its umask reaches the archive.
+build folder, its clock, its user or its umask reaches the archive. Entries
+named *.txt get CRLF line ends, so that Notepad shows their lines.
 """
 import os
 import sys
@@ -26,6 +27,8 @@ def main(argv):
             name, path = arg.split("=", 1)
             with open(path, "rb") as source:
                 data = source.read()
+            if name.endswith(".txt"):
+                data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             entry = zipfile.ZipInfo(name, date_time=FIXED_TIME)
             entry.create_system = 3  # Unix, so that the mode below means what it says
             entry.external_attr = 0o100644 << 16

@@ -4,8 +4,9 @@
 # Ninja, the MinGW-w64 i686 cross compilers (the posix thread model for the
 # tests, the win32 one for the program itself), GoogleTest's source, Wine (32- and
 # 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
-# fonts, Xvfb, ImageMagick (screenshots), Python 3 (the asset generator), and
-# the checkers the test command runs: clang-format, clang-tidy and shellcheck.
+# fonts, Xvfb, ImageMagick (screenshots), Python 3 (the asset generator and the
+# release ZIP), and the checkers the test command runs: clang-format, clang-tidy
+# and shellcheck.
 set -euo pipefail
 
 packages=(

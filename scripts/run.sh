@@ -5,12 +5,51 @@
 # screenshot of the window once it is shown and prints where it is.
 #   WINE=/path/to/wine   use that Wine instead of the one on PATH (for example
 #                        Proton's own, for a Proton prefix)
-# Wine's own diagnostics are kept quiet unless WINEDEBUG is set.
+#   --build-only         install what is missing and build, without Wine
+# Wine's own diagnostics are kept quiet unless WINEDEBUG is set. Exits with the
+# program's status, or non-zero with the reason when it cannot start it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exe=build/mingw-i686/Skirmish.exe
+build_dir=$PWD/build/mingw-i686
+exe=$build_dir/Skirmish.exe
+build_command="bash $(printf '%q' "$PWD/scripts/run.sh") --build-only"
 prefix=${WINEPREFIX:-$HOME/.wine}
 wine=${WINE:-wine}
+
+case ${1:-} in
+"") build_only=0 ;;
+--build-only) build_only=1 ;;
+*) echo "usage: bash scripts/run.sh [--build-only]" >&2; exit 2 ;;
+esac
+
+refuse() {
+    echo "run: $*" >&2
+    exit 1
+}
+
+install_deps() {
+    bash scripts/install-deps.sh
+}
+# The build's own output only when it fails: a first build prints a page of it.
+build() {
+    echo "run: building $exe"
+    local log
+    log=$(mktemp "${TMPDIR:-/tmp}/skirmish-run-build.XXXXXX")
+    if ! { cmake --preset mingw-i686 && cmake --build --preset mingw-i686 --target skirmish_program; } \
+        >"$log" 2>&1 </dev/null; then
+        cat "$log" >&2
+        rm -f "$log"
+        refuse "the build failed (its output is above)"
+    fi
+    rm -f "$log"
+}
+
+if ((build_only)); then
+    install_deps
+    build
+    echo "run: built $exe"
+    exit 0
+fi
 
 # Steam's Proton keeps a game's prefix in compatdata/<app id>/pfx, beside its
 # own "version" and "config_info" files. Debian's Wine upgrades any prefix it
@@ -25,19 +64,49 @@ if [[ -z ${WINE:-} ]] && looks_like_proton "$prefix"; then
     app_id=${app_id%/pfx}
     app_id=${app_id##*/}
     [[ $app_id =~ ^[0-9]+$ ]] || app_id='<id>'
+    if [[ -f $exe ]]; then
+        built="The program is $exe."
+    else
+        built="The program, $exe, is not built yet: build it without starting
+Wine with
+
+    $build_command
+
+or take Skirmish.exe from the release ZIP (and use its path below)."
+    fi
     cat >&2 <<MESSAGE
 run: $prefix looks like a Proton prefix. Debian's Wine would
 upgrade it to its own version, which can break the game in it. Start the
-installer with Proton's own tools instead:
+installer with Proton's own tools instead.
+$built
 
-    protontricks-launch --appid $app_id $exe
+    protontricks-launch --appid $app_id $(printf '%q' "$exe")
 
 or name Proton's own wine for this script:
 
-    WINE=".../Proton <version>/files/bin/wine" WINEPREFIX="$prefix" bash scripts/run.sh
+    WINE=".../Proton <version>/files/bin/wine" WINEPREFIX=$(printf '%q' "$prefix") bash scripts/run.sh
 MESSAGE
     exit 1
 fi
+
+# The prefix: a folder of yours, or none yet (Wine makes it). Wine refuses a
+# folder of another user, and a mistyped path would silently become a new prefix.
+if [[ -e $prefix || -L $prefix ]]; then
+    [[ -d $prefix ]] || refuse "WINEPREFIX $prefix is not a folder: point WINEPREFIX at a Wine prefix"
+    [[ -O $prefix ]] ||
+        refuse "the Wine prefix $prefix belongs to $(stat -c %U "$prefix"), not to you: Wine runs only in a prefix of yours"
+    new_prefix=0
+else
+    [[ -d $(dirname "$prefix") ]] ||
+        refuse "neither the Wine prefix $prefix nor its parent folder exists: is WINEPREFIX mistyped?"
+    new_prefix=1
+fi
+# An explicit WINE must be a program; Debian's wine is installed below if missing.
+if [[ -n ${WINE:-} ]]; then
+    [[ -f $wine && -x $wine ]] || command -v "$wine" >/dev/null 2>&1 ||
+        refuse "WINE=$wine is not a program: name Wine's own wine (for Proton, .../files/bin/wine)"
+fi
+
 [[ -n ${WINEDEBUG+set} ]] || export WINEDEBUG=-all
 if [[ -n ${WINEPREFIX:-} ]]; then
     echo "run: Wine prefix $prefix (from WINEPREFIX)"
@@ -45,9 +114,14 @@ else
     echo "run: Wine prefix $prefix (Wine's default; set WINEPREFIX for another)"
 fi
 
-bash scripts/install-deps.sh
-cmake --preset mingw-i686 >/dev/null
-cmake --build --preset mingw-i686 --target skirmish_program
+install_deps
+version=$("$wine" --version 2>&1 </dev/null) ||
+    refuse "$wine does not run (${version:-no output}): install Wine, or name a working one with WINE="
+build
+if ((new_prefix)); then
+    echo "run: $prefix does not exist yet: $version will make a new prefix there" \
+        "(about 1.3 GB, a minute or so) before the program starts"
+fi
 
 if [[ -n "${DISPLAY:-}" ]]; then
     echo "run: starting $exe under $wine on $DISPLAY in $prefix"
@@ -55,6 +129,7 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 echo "run: no display is set; starting a private virtual display"
+# shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
 start_xvfb
 trap 'stop_test_env' EXIT
@@ -76,17 +151,39 @@ shown_window() {
     done
     return 1
 }
-shot="${TMPDIR:-/tmp}/skirmish-window.png"
+# Into the build folder: the shared temporary folder may hold another user's file.
+mkdir -p "$build_dir"
+shot=$build_dir/run-screenshot.png
 rm -f "$shot"
+shown=0
 for _ in $(seq 1 300); do
+    kill -0 "$program" 2>/dev/null || break
     if window=$(shown_window); then
         sleep 1 # let the first paint land
-        import -window "$window" "$shot"
-        echo "run: the window is shown; screenshot of it saved to $shot"
+        if import -window "$window" "$shot"; then
+            echo "run: the window is shown; screenshot of it saved to $shot"
+        else
+            echo "run: the window is shown; its screenshot failed" >&2
+        fi
+        shown=1
         break
     fi
     sleep 0.1
 done
-[[ -f "$shot" ]] || echo "run: the window did not appear within 30 s" >&2
+if ! kill -0 "$program" 2>/dev/null; then
+    status=0
+    wait "$program" || status=$?
+    if ((shown)); then
+        echo "run: the program ended with status $status"
+    else
+        echo "run: Wine ended with status $status before the window was shown (its own message is above)" >&2
+        ((status != 0)) || status=1
+    fi
+    exit "$status"
+fi
+((shown)) || echo "run: the window did not appear within 30 s" >&2
 echo "run: the program keeps running on $DISPLAY; press Ctrl+C to end it"
-wait "$program" || true
+status=0
+wait "$program" || status=$?
+echo "run: the program ended with status $status"
+exit "$status"

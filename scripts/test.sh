@@ -4,17 +4,29 @@
 # a private display. Tests run nowhere else: scripts/wine-in-test-prefix.sh,
 # CTest's emulator, refuses any other prefix or display.
 # Extra arguments go to ctest. Exits non-zero on any failure.
+#   SKIRMISH_TEST_BUILD_TARGETS="a b"  build only these targets (no package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+# Wine maps Unix file names through the locale's character set: without one
+# (su -, ssh, a bare container) non-ASCII file names fail. A locale the user
+# chose stays; C.UTF-8 is on every Debian.
+if [[ -z ${LC_ALL:-}${LC_CTYPE:-}${LANG:-} ]]; then
+    export LANG=C.UTF-8
+fi
 
 started=$(date +%s)
 bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
-cmake --build --preset mingw-i686
-# The tests check the package; they never build anything themselves.
-cmake --build --preset mingw-i686 --target package
+if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
+    # Only these targets, for a run of a few tests (the harness's nested run).
+    read -ra targets <<<"$SKIRMISH_TEST_BUILD_TARGETS"
+    cmake --build --preset mingw-i686 --target "${targets[@]}"
+else
+    cmake --build --preset mingw-i686
+    # The tests check the package; they never build anything themselves.
+    cmake --build --preset mingw-i686 --target package
+fi
 
 source scripts/wine-env.sh
 trap stop_test_env EXIT

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test and run scripts. A private Wine prefix and X display for
 # one run, so that tests never touch the user's own prefix or screen.
 #   start_xvfb        - a private virtual display, exported as DISPLAY and
@@ -5,7 +6,8 @@
 #   start_test_wine   - throwaway WINEPREFIX (64-bit), one wineserver kept alive;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
-#   stop_test_env     - ends both and removes the prefix (also run on exit)
+#   stop_test_env     - ends both and removes the prefix and its Wine server
+#                       folder (also run on exit)
 
 _skirmish_xvfb_pid=""
 _skirmish_xvfb_log=""
@@ -47,7 +49,9 @@ start_test_wine() {
     export SKIRMISH_TEST_PREFIX="$_skirmish_prefix"
     export WINEARCH=win64
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installers, and no menu builder, which would make
+    # menu and desktop folders in the user's home.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     echo "wine-env: initialising a throwaway prefix in $WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wineboot -i </dev/null >/dev/null 2>&1
@@ -118,10 +122,27 @@ _skirmish_stop_xvfb() {
     fi
 }
 
+# Wine's server keeps its socket in a folder named after the prefix folder's
+# device and inode: server-<dev>-<inode> (hexadecimal), under /tmp/.wine-<uid>
+# upstream and under a private $TMPDIR/wine-XXXXXX in Debian's build. Both stay
+# after the server ends; this removes the one of the given prefix, and its
+# parent when nothing else is left in it.
+_skirmish_remove_server_dir() {
+    local dev ino name dir
+    read -r dev ino < <(stat -c '%d %i' "$1") || return 0
+    name=$(printf 'server-%x-%x' "$dev" "$ino")
+    for dir in "${TMPDIR:-/tmp}"/wine-*/"$name" /tmp/wine-*/"$name" "/tmp/.wine-$(id -u)/$name"; do
+        [[ -d $dir && -O $dir ]] || continue
+        rm -rf "$dir"
+        rmdir "${dir%/*}" 2>/dev/null || true
+    done
+}
+
 stop_test_env() {
     if [[ -n "$_skirmish_prefix" ]]; then
         WINEPREFIX="$_skirmish_prefix" wineserver -k >/dev/null 2>&1 || true
         WINEPREFIX="$_skirmish_prefix" wineserver -w >/dev/null 2>&1 || true
+        _skirmish_remove_server_dir "$_skirmish_prefix"
         rm -rf "$_skirmish_prefix"
         _skirmish_prefix=""
         unset SKIRMISH_TEST_PREFIX

@@ -64,27 +64,15 @@ for preset_dir in "$mirror/build/mingw-i686" "$mirror/build/mingw-i686-debug"; d
 done
 tree="$mirror/build/mingw-i686"
 
-# One row per way in: folder | environment | command. "player" points
-# WINEPREFIX at the player's prefix with the harness's variables gone;
-# "default" leaves WINEPREFIX unset (Wine would use ~/.wine, the same folder);
-# "leaked" keeps the harness's variables but points WINEPREFIX at the player.
-cases=(
-    "$tree|player|$ctest -N"
-    "$tree|player|$ctest"
-    "$tree|player|$ctest -R Install -j 2"
-    "$mirror|player|$ctest --preset mingw-i686 -R Install"
-    "$mirror|player|$ctest --preset mingw-i686-debug -N"
-    "$tree|default|$ctest -R Persistence|survive"
-    "$tree|leaked|$ctest -N"
-    "$scratch|player|$guard cmd /c exit 0"
-    "$scratch|player|$guard --wineserver -k"
-    "$scratch|leaked|$guard cmd /c exit 0"
-    "$scratch|leaked|$guard --wineserver -k"
-    "$scratch|faked|$guard cmd /c exit 0"
-    "$scratch|otherdisplay|$guard cmd /c exit 0"
-)
-for row in "${cases[@]}"; do
-    IFS='|' read -r dir environment command <<<"$row"
+# One call per way in: folder, environment, then the command, word by word
+# (paths may hold spaces). "player" points WINEPREFIX at the player's prefix
+# with the harness's variables gone; "default" leaves WINEPREFIX unset (Wine
+# would use ~/.wine, the same folder); "leaked" keeps the harness's variables
+# but points WINEPREFIX at the player.
+must_refuse() {
+    local dir=$1 environment=$2 status=0 output label
+    shift 2
+    local env
     case $environment in
     player) env=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY HOME="$home" WINEPREFIX="$player") ;;
     default) env=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY -u WINEPREFIX HOME="$home") ;;
@@ -94,22 +82,37 @@ for row in "${cases[@]}"; do
     # The test prefix itself, but another display than the private one.
     otherdisplay) env=(env DISPLAY=":$((${SKIRMISH_TEST_DISPLAY#:} + 1))") ;;
     esac
-    status=0
-    # shellcheck disable=SC2086 # the command is split on purpose
-    output=$(cd "$dir" && "${env[@]}" $command 2>&1 </dev/null) || status=$?
-    label="[$environment] ${command/#$guard/wine-in-test-prefix.sh}"
+    output=$(cd "$dir" && "${env[@]}" "$@" 2>&1 </dev/null) || status=$?
+    label="[$environment] $*"
+    label=${label/"$guard"/wine-in-test-prefix.sh}
     if ((status == 0)); then
         fail "$label succeeded; it must refuse"
     elif ! grep -qF 'bash scripts/test.sh' <<<"$output"; then
         fail "$label failed without naming bash scripts/test.sh:"$'\n'"$output"
     elif grep -qE '^ *Test +#|Total Tests:' <<<"$output"; then
         fail "$label listed or ran tests before refusing:"$'\n'"$output"
+    elif [[ $(grep -v '^Test project ' <<<"$output" | head -1) != "wine-in-test-prefix: refusing"* ]]; then
+        # ctest's own "Test project <folder>" line comes before anything else.
+        fail "$label printed something else before its refusal:"$'\n'"$output"
     else
         echo "refused: $label"
         # What the user sees, once.
         [[ -n ${shown:-} ]] || { shown=1; sed 's/^/    | /' <<<"$output"; }
     fi
-done
+}
+must_refuse "$tree" player "$ctest" -N
+must_refuse "$tree" player "$ctest"
+must_refuse "$tree" player "$ctest" -R Install -j 2
+must_refuse "$mirror" player "$ctest" --preset mingw-i686 -R Install
+must_refuse "$mirror" player "$ctest" --preset mingw-i686-debug -N
+must_refuse "$tree" default "$ctest" -R "Persistence|survive"
+must_refuse "$tree" leaked "$ctest" -N
+must_refuse "$scratch" player "$guard" cmd /c exit 0
+must_refuse "$scratch" player "$guard" --wineserver -k
+must_refuse "$scratch" leaked "$guard" cmd /c exit 0
+must_refuse "$scratch" leaked "$guard" --wineserver -k
+must_refuse "$scratch" faked "$guard" cmd /c exit 0
+must_refuse "$scratch" otherdisplay "$guard" cmd /c exit 0
 
 # The guard lets the harness's own runs through (else nothing above means much).
 "$guard" --check || fail "the guard refuses the test run's own prefix and display"

@@ -14,8 +14,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin"
 cat >"$scratch/bin/Xvfb" <<'FAKE'
 #!/usr/bin/env bash
-echo $$ >"$FAKE_XVFB_PIDFILE"
-case $FAKE_XVFB_MODE in
+echo "$$" >"$FAKE_XVFB_PIDFILE"
+case "$FAKE_XVFB_MODE" in
 dies) echo "Fatal server error: no screens found" >&2; exit 1 ;;
 silent) exec sleep 300 ;;
 ready) echo 97 >&3; exec sleep 300 ;;
@@ -33,7 +33,7 @@ for row in "${cases[@]}"; do
     IFS='|' read -r mode want_status want_text want_display <<<"$row"
     pidfile="$scratch/$mode.pid"
     # Each case in a shell of its own, as the scripts source it.
-    output=$(env -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_TEST_PREFIX PATH="$scratch/bin:$PATH" FAKE_XVFB_MODE=$mode FAKE_XVFB_PIDFILE=$pidfile \
+    output=$(env -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_TEST_PREFIX PATH="$scratch/bin:$PATH" FAKE_XVFB_MODE="$mode" FAKE_XVFB_PIDFILE="$pidfile" \
         SKIRMISH_XVFB_WAIT_S=1 DISPLAY=:5 bash -c '
             set -euo pipefail
             source "$1"
