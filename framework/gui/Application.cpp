@@ -171,11 +171,10 @@ TApplication::TApplication() {
 
     // Zero-sized at the centre of the primary display; never visible as a
     // window, only as the taskbar button while a form is shown.
-    ::CreateWindowExW(0, kApplicationClass, title_.c_str(),
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                      ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0,
-                      0, nullptr, nullptr, instance, static_cast<WindowObject*>(this));
-    if (!hwnd_)
+    if (!CreateWindowHandle(0, kApplicationClass, title_.c_str(),
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                            ::GetSystemMetrics(SM_CXSCREEN) / 2,
+                            ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr))
         return; // no window station: nothing can be shown anyway
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
@@ -251,7 +250,7 @@ bool TApplication::ProcessMessage() {
     // The loop's own handling (dialog keys, mnemonics, the clicks they make)
     // is guarded like a window procedure: a failure is shown, the loop goes on.
     RunGuarded([&] {
-        if (!IsKeyMessage(message)) {
+        if (!OfferToDialogKeys(message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
@@ -259,14 +258,14 @@ bool TApplication::ProcessMessage() {
     return !terminated_;
 }
 
-bool TApplication::IsKeyMessage(const MSG& message) {
+bool TApplication::OfferToDialogKeys(const MSG& message) {
     if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !message.hwnd)
         return false;
     // Offered to the form the target window belongs to: dialog keys and mnemonics.
     HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
     for (const auto& form : forms_)
         if (form->Handle() == root)
-            return form->IsDialogKey(message);
+            return form->TryDialogKey(message);
     return false;
 }
 
@@ -358,7 +357,15 @@ void TApplication::Restore() {
         mainForm_->Show();
     else
         ::ShowOwnedPopups(hwnd_, TRUE);
-    if (mainForm_ && mainForm_->Handle())
+    // The window that should be active: an open modal box, the last active
+    // pop-up of this window (an error box), else the main form, whose
+    // activation puts the focus back on its last focused button. A disabled
+    // form made active would keep the focus itself, and the box would not
+    // take Enter.
+    HWND popup = ::GetLastActivePopup(hwnd_);
+    if (popup && popup != hwnd_ && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup))
+        ::SetActiveWindow(popup);
+    else if (mainForm_ && mainForm_->Handle() && ::IsWindowEnabled(mainForm_->Handle()))
         ::SetActiveWindow(mainForm_->Handle());
 }
 
