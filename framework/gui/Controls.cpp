@@ -188,7 +188,7 @@ LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ParentForm()->ControlFocused(this);
         break;
     case WM_ENABLE:
-        // The system has taken the focus away already, if we had it.
+        // Disabled from anywhere, another process too: the focus moves on.
         if (!wParam && ParentForm())
             ParentForm()->ControlDisabled(this);
         break;

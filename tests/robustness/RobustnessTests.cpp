@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +280,196 @@ TEST_F(RobustnessTest, AThousandCommandLinesChangeNothing) {
         if (HasFailure())
             return;
     }
+}
+
+// ---- Messages from another process that the program must shrug off
+
+// A window the driver owns: a handle that is real, but not the program's.
+HWND ForeignWindow() {
+    static HWND window = ::CreateWindowExW(0, L"STATIC", L"foreign", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                           nullptr, nullptr, nullptr);
+    return window;
+}
+
+struct Attack {
+    const char* name;
+    // Sent or posted to the running program's main window, its install
+    // button and its application window.
+    std::function<void(HWND form, HWND install, HWND application)> run;
+};
+void PrintTo(const Attack& attack, std::ostream* out) {
+    *out << attack.name;
+}
+
+bool SendBounded(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result) !=
+           0;
+}
+
+class MessageAttack : public ::testing::TestWithParam<Attack> {
+  protected:
+    void SetUp() override { e2e::DeleteVendorKey(); }
+    void TearDown() override { e2e::DeleteVendorKey(); }
+};
+
+TEST_P(MessageAttack, LeavesTheProgramInstallingAndEndingWithZero) {
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    HWND application = e2e::WaitForTopLevel(program.Id(), L"TApplication", false);
+    HWND install = FindChildByText(form, L"&Install Skirmish Mode");
+    ASSERT_TRUE(application && install);
+
+    GetParam().run(form, install, application);
+
+    ASSERT_TRUE(program.Running()) << "the program ended";
+    EXPECT_TRUE(SendBounded(form, WM_NULL, 0, 0)) << "the program does not answer";
+    EXPECT_FALSE(ErrorBoxShown(program));
+    ::PostMessageW(install, BM_CLICK, 0, 0);
+    std::wstring text;
+    ASSERT_TRUE(DismissConfirmation(program, &text)) << "no confirmation after the attack";
+    EXPECT_EQ(text, L"Skirmish Mode Successfully Installed!");
+    ExpectOnlySkirmishValue();
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromOutside, MessageAttack,
+    ::testing::Values(
+        Attack{"DrawItemWithAGarbageDc",
+               [](HWND form, HWND install, HWND) {
+                   DRAWITEMSTRUCT item{ODT_BUTTON,
+                                       1,
+                                       0,
+                                       ODA_DRAWENTIRE,
+                                       0,
+                                       install,
+                                       reinterpret_cast<HDC>(0x0BAD0BAD),
+                                       {0, 0, 225, 25},
+                                       0};
+                   SendBounded(form, WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item));
+               }},
+        Attack{"DrawItemForAForeignWindow",
+               [](HWND form, HWND, HWND) {
+                   HDC dc = ::GetDC(ForeignWindow());
+                   DRAWITEMSTRUCT item{
+                       ODT_BUTTON,      1, 0, ODA_DRAWENTIRE, 0, ForeignWindow(), dc,
+                       {0, 0, 225, 25}, 0};
+                   SendBounded(form, WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item));
+                   ::ReleaseDC(ForeignWindow(), dc);
+               }},
+        Attack{"CommandFromAForeignWindow",
+               [](HWND form, HWND, HWND) {
+                   SendBounded(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(ForeignWindow()));
+                   ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(ForeignWindow()));
+               }},
+        Attack{"WindowPosChangedSent",
+               [](HWND form, HWND install, HWND application) {
+                   for (HWND target : {form, install, application}) {
+                       WINDOWPOS position{
+                           target, nullptr, -5000, -5000, 1, 1, SWP_SHOWWINDOW | SWP_HIDEWINDOW};
+                       SendBounded(target, WM_WINDOWPOSCHANGED, 0,
+                                   reinterpret_cast<LPARAM>(&position));
+                   }
+               }},
+        Attack{"TimerWithAGarbageCallbackPosted",
+               [](HWND form, HWND install, HWND application) {
+                   for (HWND target : {form, install, application})
+                       ::PostMessageW(target, WM_TIMER, 1, 0x0BADF00D);
+               }},
+        Attack{"SetText100kCharacters",
+               [](HWND form, HWND install, HWND application) {
+                   const std::wstring text(100000, L'W');
+                   for (HWND target : {form, install, application})
+                       SendBounded(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+               }},
+        // 10 MB makes Wine 8 itself fail an assertion in the receiving
+        // process (find_reserved_free_area), whatever that process is.
+        Attack{"CopyData1Megabyte",
+               [](HWND form, HWND, HWND application) {
+                   std::vector<BYTE> data(1024 * 1024, 0x5A);
+                   COPYDATASTRUCT copy{1, static_cast<DWORD>(data.size()), data.data()};
+                   for (HWND target : {form, application})
+                       SendBounded(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Started in awkward ways
+
+TEST_F(RobustnessTest, ACommandLineOfTheLongestLengthChangesNothing) {
+    // CreateProcess takes 32767 characters in all, the quoted path included.
+    const std::wstring path = e2e::SkirmishExe();
+    const std::wstring arguments(32767 - 1 - (path.size() + 3), L'x');
+    Process program(LaunchOptions{L"", arguments});
+    ASSERT_TRUE(program.Started()) << "CreateProcess failed with " << ::GetLastError();
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(DismissConfirmation(program));
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+    ExpectOnlySkirmishValue();
+}
+
+// Standard handles that are no handles, an empty environment and a current
+// folder of its own. (That folder cannot be deleted while the program runs:
+// the system holds it open.)
+TEST_F(RobustnessTest, BadStandardHandlesAndAnEmptyEnvironmentChangeNothing) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"skirmish-bare-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring exe = e2e::SkirmishExe();
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{sizeof startup};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = reinterpret_cast<HANDLE>(0x1234);
+    startup.hStdOutput = INVALID_HANDLE_VALUE;
+    startup.hStdError = reinterpret_cast<HANDLE>(0xDEAD);
+    const wchar_t emptyEnvironment[2] = {L'\0', L'\0'};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                 CREATE_UNICODE_ENVIRONMENT, const_cast<wchar_t*>(emptyEnvironment),
+                                 folder.c_str(), &startup, &info))
+        << ::GetLastError();
+    const auto end = [&] {
+        if (::WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(info.hProcess, 1);
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+        ::RemoveDirectoryW(folder.c_str());
+    };
+    HWND form = e2e::WaitForTopLevel(info.dwProcessId, L"TForm1");
+    if (!form) {
+        end();
+        FAIL() << "no main window";
+    }
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+        const auto boxes = e2e::TopLevelWindows(info.dwProcessId, L"#32770", true);
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr;
+    });
+    EXPECT_NE(box, nullptr) << "no box after the install";
+    if (box) {
+        EXPECT_EQ(e2e::ReadMessageBox(box).text, L"Skirmish Mode Successfully Installed!");
+        EXPECT_TRUE(e2e::DismissMessageBox(box));
+    }
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    DWORD code = STILL_ACTIVE;
+    if (::WaitForSingleObject(info.hProcess, e2e::kWaitMs) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    end();
+    ExpectOnlySkirmishValue();
 }
 
 struct Placement {
