@@ -92,8 +92,10 @@ class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryC
     // create parameter is one that means nothing in the program (a garbage
     // address) or the application object's address, which anyone can read.
     void Forge(HWND target) {
-        EXPECT_TRUE(::PostMessageW(target, WM_DESTROY, 0, 0));
-        EXPECT_TRUE(::PostMessageW(target, WM_NCDESTROY, 0, 0));
+        // The destruction first: a later WM_NCCREATE would bind the window
+        // to an object again.
+        Send(target, WM_DESTROY, 0);
+        Send(target, WM_NCDESTROY, 0);
         const LONG_PTR applicationObject = ::GetWindowLongPtrW(application_, GWLP_USERDATA);
         ASSERT_NE(applicationObject, 0) << "the application window has no object to point at";
         for (LONG_PTR parameter : {static_cast<LONG_PTR>(0x0BADF00D), applicationObject}) {
@@ -105,8 +107,8 @@ class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryC
             for (UINT message : {WM_NCCREATE, WM_CREATE})
                 Send(target, message, reinterpret_cast<LPARAM>(&create));
         }
-        Send(target, WM_DESTROY, 0);
-        Send(target, WM_NCDESTROY, 0);
+        EXPECT_TRUE(::PostMessageW(target, WM_DESTROY, 0, 0));
+        EXPECT_TRUE(::PostMessageW(target, WM_NCDESTROY, 0, 0));
     }
     void Send(HWND target, UINT message, LPARAM lParam) {
         DWORD_PTR result = 0;
