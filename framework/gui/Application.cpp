@@ -140,6 +140,30 @@ void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) 
     ::MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
+// The first visible and enabled top-level window that owner owns, in Z-order:
+// while an error box is open, the innermost box, as every other window of the
+// program is disabled; else the main form.
+struct OwnedWindowSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindEnabledOwnedWindow(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<OwnedWindowSearch*>(lParam);
+    if (::GetWindow(hwnd, GW_OWNER) != search->owner || !::IsWindowVisible(hwnd) ||
+        !::IsWindowEnabled(hwnd))
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+HWND EnabledOwnedWindow(HWND owner) {
+    OwnedWindowSearch search{owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindEnabledOwnedWindow,
+                        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 } // namespace
 
 TApplication theApplication;
@@ -357,16 +381,18 @@ void TApplication::Restore() {
         mainForm_->Show();
     else
         ::ShowOwnedPopups(hwnd_, TRUE);
-    // The window that should be active: an open modal box, the last active
-    // pop-up of this window (an error box), else the main form, whose
+    // The window that should be active: an open modal box (the last active
+    // pop-up of this window, an error box), else the main form, whose
     // activation puts the focus back on its last focused button. A disabled
     // form made active would keep the focus itself, and the box would not
-    // take Enter.
+    // take Enter. Showing the pop-ups again may have made the disabled form
+    // the last active one, so the box is also looked for: the one window
+    // this window owns that is visible and enabled.
     HWND popup = ::GetLastActivePopup(hwnd_);
-    if (popup && popup != hwnd_ && ::IsWindowVisible(popup) && ::IsWindowEnabled(popup))
+    if (!popup || popup == hwnd_ || !::IsWindowVisible(popup) || !::IsWindowEnabled(popup))
+        popup = EnabledOwnedWindow(hwnd_);
+    if (popup)
         ::SetActiveWindow(popup);
-    else if (mainForm_ && mainForm_->Handle() && ::IsWindowEnabled(mainForm_->Handle()))
-        ::SetActiveWindow(mainForm_->Handle());
 }
 
 void TApplication::EndSession() {

@@ -3,6 +3,7 @@
 // box is open, disable its buttons or its window. None of it may leave a
 // window that cannot be used or a process that cannot be ended.
 #include "Fixture.h"
+#include "ProbeReport.h"
 
 namespace e2e {
 namespace {
@@ -197,6 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ForgeryCase>& info) {
         return std::string(info.param.label);
     });
+
+// The other half of the rule: the lifecycle messages of a destruction the
+// framework started are the system's, for every window it takes with it. The
+// test build destroys the main form's window while the buttons' objects are
+// still bound to theirs: they must let go of the dead windows.
+TEST(FrameworkDestruction, UnbindsTheObjectsOfEveryWindowItTakesWithIt) {
+    Process probe(LaunchOptions{ProbeExe(), L"--destroy-form-window"});
+    ASSERT_TRUE(probe.Started());
+    EXPECT_EQ(probe.WaitForExit(), std::optional<DWORD>(probe::kReported))
+        << "findings (exit code minus " << probe::kReported << "): " << probe::kDeadWindowKept
+        << " a button object holds its dead window, " << probe::kButtonWindowLeft
+        << " a button window is left";
+}
 
 // ---- Restoring from the taskbar while a box is open
 

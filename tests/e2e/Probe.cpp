@@ -12,6 +12,10 @@
 //                         main form is, 4 if the form list is not empty.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
+//   --destroy-form-window the main form's window destroyed by the framework
+//                         while its buttons' objects are still bound to their
+//                         windows: 1 if a button object still holds its dead
+//                         window, 2 if a button window is left.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -79,6 +83,24 @@ int LoadPlanted() {
     return probe::kReported + (planted ? probe::kLoaded : 0);
 }
 
+// A destruction the framework started: the lifecycle messages of every window
+// it takes with it are the system's, and unbind their objects.
+int DestroyFormWindow() {
+    try {
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception&) {
+        return probe::kNotRun;
+    }
+    HWND buttons[] = {Form1->BitBtn1.Handle(), Form1->BitBtn2.Handle()};
+    if (!buttons[0] || !buttons[1])
+        return probe::kNotRun;
+    Form1->DestroyWindowHandle();
+    const bool kept = Form1->BitBtn1.Handle() || Form1->BitBtn2.Handle();
+    const bool left = ::IsWindow(buttons[0]) || ::IsWindow(buttons[1]);
+    return probe::kReported + (kept ? probe::kDeadWindowKept : 0) +
+           (left ? probe::kButtonWindowLeft : 0);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -92,5 +114,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return RefuseWindow(look.substr(refuse.size()));
     if (look == L"--load-planted")
         return LoadPlanted();
+    if (look == L"--destroy-form-window")
+        return DestroyFormWindow();
     return probe::kNotRun;
 }
