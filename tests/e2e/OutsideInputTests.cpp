@@ -107,9 +107,18 @@ class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryC
             create.cx = create.cy = 10;
             for (UINT message : {WM_NCCREATE, WM_CREATE})
                 Send(target, message, reinterpret_cast<LPARAM>(&create));
+            // The same addresses as the message parameter itself.
+            for (UINT message : {WM_NCCREATE, WM_CREATE})
+                SendUnanswered(target, message, parameter);
         }
         EXPECT_TRUE(::PostMessageW(target, WM_DESTROY, 0, 0));
         EXPECT_TRUE(::PostMessageW(target, WM_NCDESTROY, 0, 0));
+    }
+    // Where the system cannot copy the parameter across, it may refuse the
+    // message: only the program's survival counts.
+    void SendUnanswered(HWND target, UINT message, LPARAM lParam) {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(target, message, 0, lParam, SMTO_ABORTIFHUNG, 5000, &result);
     }
     void Send(HWND target, UINT message, LPARAM lParam) {
         DWORD_PTR result = 0;
