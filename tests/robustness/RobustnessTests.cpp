@@ -399,6 +399,121 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Registry links where the program writes
+
+// The vendor key as a link in the registry's own sense (REG_OPTION_CREATE_LINK),
+// to a key that does not exist. Volatile, so that a killed run leaves nothing
+// behind the server's end.
+class RegistryLink : public RobustnessTest {
+  protected:
+    static constexpr const wchar_t* kVendorKey = L"Software\\Brannovar";
+    static constexpr const wchar_t* kMissingTarget = L"SkirmishRobustnessLinkTarget";
+
+    void TearDown() override {
+        DeleteLink();
+        DeleteTarget();
+        EXPECT_FALSE(LinkPresent()) << "the link is left for every later test";
+        RobustnessTest::TearDown();
+    }
+    // The key the link points at, as the 32-bit view sees Software.
+    std::wstring TargetPath() const {
+        return std::wstring(L"\\Registry\\Machine\\Software\\") +
+               (RunsUnderWow64() ? L"Wow6432Node\\" : L"") + kMissingTarget;
+    }
+    ::testing::AssertionResult CreateDanglingLink() {
+        HKEY key = nullptr;
+        LONG status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, 0, nullptr,
+                                        REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS | KEY_CREATE_LINK | KEY_WOW64_32KEY, nullptr,
+                                        &key, nullptr);
+        if (status != ERROR_SUCCESS)
+            return ::testing::AssertionFailure() << "creating the link: " << status;
+        const std::wstring target = TargetPath();
+        // A link's target has no terminating zero.
+        status = ::RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
+                                  reinterpret_cast<const BYTE*>(target.data()),
+                                  static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+        if (status != ERROR_SUCCESS)
+            return ::testing::AssertionFailure() << "setting its target: " << status;
+        // The link can be opened as a link: what the tear-down checks is gone.
+        if (!LinkPresent())
+            return ::testing::AssertionFailure() << "the link cannot be opened as one";
+        return ::testing::AssertionSuccess();
+    }
+    static bool LinkPresent() {
+        HKEY link = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, REG_OPTION_OPEN_LINK,
+                            KEY_READ | KEY_WOW64_32KEY, &link) != ERROR_SUCCESS)
+            return false;
+        ::RegCloseKey(link);
+        return true;
+    }
+    // The link itself, not what it points at.
+    static void DeleteLink() {
+        using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+        const auto deleteKey = reinterpret_cast<NtDeleteKeyFunction>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+        HKEY link = nullptr;
+        if (deleteKey && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, REG_OPTION_OPEN_LINK,
+                                         DELETE | KEY_WOW64_32KEY, &link) == ERROR_SUCCESS) {
+            deleteKey(link);
+            ::RegCloseKey(link);
+        }
+    }
+    static void DeleteTarget() {
+        DeleteTreeIfPresent(HKEY_LOCAL_MACHINE,
+                            std::string("Software\\") + "SkirmishRobustnessLinkTarget",
+                            KEY_WOW64_32KEY);
+    }
+};
+
+TEST_F(RegistryLink, ADanglingVendorKeyLinkEndsInOneOfTheProgramsTexts) {
+    ASSERT_TRUE(CreateDanglingLink());
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+        const auto boxes = e2e::TopLevelWindows(program.Id(), L"#32770", true);
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr;
+    });
+    ASSERT_NE(box, nullptr) << "no box after the install";
+    const std::wstring text = e2e::ReadMessageBox(box).text;
+    std::printf("a dangling vendor key link ends in: %s\n", Utf8(text).c_str());
+    EXPECT_TRUE(text == L"Skirmish Mode Successfully Installed!" ||
+                text == L"Failed to create key Brannovar." ||
+                text == L"Failed to create key Zelvorant.")
+        << Utf8(text);
+    EXPECT_TRUE(e2e::DismissMessageBox(box));
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
+// A value of that name is already there, of the link type: left as it is.
+TEST_F(RobustnessTest, ASkirmishValueOfTheLinkTypeIsLeftAlone) {
+    const std::wstring target = L"\\Registry\\Machine\\Software\\Nowhere";
+    const std::vector<BYTE> data(reinterpret_cast<const BYTE*>(target.data()),
+                                 reinterpret_cast<const BYTE*>(target.data() + target.size()));
+    WriteValue(HKEY_LOCAL_MACHINE, kZelvorant, "Skirmish", REG_LINK, data);
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    std::wstring text;
+    ASSERT_TRUE(DismissConfirmation(program, &text));
+    EXPECT_EQ(text, L"Skirmish Mode Successfully Installed!");
+    const RawValue value = ReadRawValue(HKEY_LOCAL_MACHINE, kZelvorant, "Skirmish");
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_LINK));
+    EXPECT_EQ(value.data, data);
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
 // ---- Started in awkward ways
 
 TEST_F(RobustnessTest, ACommandLineOfTheLongestLengthChangesNothing) {
