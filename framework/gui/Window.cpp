@@ -30,6 +30,12 @@ bool SentFromAnotherThread() {
     return (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) != 0;
 }
 
+// The one time the system sends WM_DESTROY and WM_NCDESTROY: a destruction the
+// framework started runs, and the message was not sent from another thread.
+bool FrameworkDestructionRunning() {
+    return g_destruction && (g_destruction->insideForeignSend || !SentFromAnotherThread());
+}
+
 // Whether a lifecycle message comes from the system, in the one situation in
 // which the system sends it; anything else is a copy from outside.
 bool IsGenuineLifecycleMessage(HWND hwnd, UINT message) {
@@ -45,7 +51,7 @@ bool IsGenuineLifecycleMessage(HWND hwnd, UINT message) {
         // A window that fails during its own CreateWindowEx is destroyed there.
         if (g_creation && g_creation->window == hwnd && !SentFromAnotherThread())
             return true;
-        return WindowObject::FrameworkDestructionRunning();
+        return FrameworkDestructionRunning();
     }
     return true;
 }
@@ -87,10 +93,6 @@ void WindowObject::DestroyWindowHandle() {
     g_destruction = &destruction;
     ::DestroyWindow(window);
     g_destruction = destruction.outer;
-}
-
-bool WindowObject::FrameworkDestructionRunning() {
-    return g_destruction && (g_destruction->insideForeignSend || !SentFromAnotherThread());
 }
 
 void WindowObject::Detach() {

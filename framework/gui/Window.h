@@ -50,10 +50,6 @@ class WindowObject {
     // Cuts the window loose, forgets it, then destroys it (and with it its
     // child and owned windows): a destruction the framework started.
     void DestroyWindowHandle();
-    // True while a destruction the framework started runs and the message
-    // being handled is not one sent from another thread: the one time the
-    // system sends WM_DESTROY and WM_NCDESTROY.
-    static bool FrameworkDestructionRunning();
 
     // For classes of our own: DefWindowProcW is the default handling.
     static LRESULT CALLBACK StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,
