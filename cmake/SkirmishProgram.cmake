@@ -26,6 +26,11 @@ target_compile_definitions(program_options INTERFACE _GLIBCXX_ASSERTIONS)
 function(skirmish_program_link_options target)
     # Address space layout randomisation and no-execute data.
     target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat)
+    # Terminal-server aware: no compatibility adjustments, as Microsoft's
+    # linker marks every program. No SEH: GNU ld writes no SafeSEH table, and
+    # nothing linked in registers a frame-based handler (no write to fs:0 in
+    # the image; this toolchain's C++ exceptions unwind with DWARF tables).
+    target_link_options(${target} PRIVATE -Wl,--tsaware -Wl,--no-seh)
     # What each library adds to the file: tools/size_by_archive.py reads this.
     target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()

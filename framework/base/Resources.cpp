@@ -104,6 +104,13 @@ WORD ChooseIconImage(const ResourceBytes& directory, int displayBitsPerPixel,
 }
 
 void CheckIconImage(const ResourceBytes& image, const std::string& name) {
+    // Large icons are often stored PNG-compressed; their first bytes would
+    // read as an absurd header size.
+    static const BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (image.size >= sizeof kPngSignature &&
+        std::memcmp(image.data, kPngSignature, sizeof kPngSignature) == 0)
+        throw Exception(FormatText("An image of resource %s is a PNG image, which is not supported",
+                                   name.c_str()));
     if (image.size < sizeof(BITMAPINFOHEADER))
         ResourceDamaged(name, "an image of %u bytes, too few for a bitmap header",
                         static_cast<unsigned>(image.size));

@@ -142,6 +142,30 @@ void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) 
     ::MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
+// The first visible and enabled top-level window that owner owns, in Z-order:
+// while an error box is open, the innermost box, as every other window of the
+// program is disabled; else the main form.
+struct OwnedWindowSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindEnabledOwnedWindow(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<OwnedWindowSearch*>(lParam);
+    if (::GetWindow(hwnd, GW_OWNER) != search->owner || !::IsWindowVisible(hwnd) ||
+        !::IsWindowEnabled(hwnd))
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+HWND EnabledOwnedWindow(HWND owner) {
+    OwnedWindowSearch search{owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindEnabledOwnedWindow,
+                        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // The show command the start-up information carries, else SW_SHOWDEFAULT.
 int StartupShowCommand() {
     STARTUPINFOW startup{sizeof startup};
@@ -176,11 +200,10 @@ TApplication::TApplication() {
 
     // Zero-sized at the centre of the primary display; never visible as a
     // window, only as the taskbar button while a form is shown.
-    ::CreateWindowExW(0, kApplicationClass, title_.c_str(),
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                      ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0,
-                      0, nullptr, nullptr, instance, static_cast<WindowObject*>(this));
-    if (!hwnd_)
+    if (!CreateWindowHandle(0, kApplicationClass, title_.c_str(),
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                            ::GetSystemMetrics(SM_CXSCREEN) / 2,
+                            ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr))
         return; // no window station: nothing can be shown anyway
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
@@ -256,7 +279,7 @@ bool TApplication::ProcessMessage() {
     // The loop's own handling (dialog keys, mnemonics, the clicks they make)
     // is guarded like a window procedure: a failure is shown, the loop goes on.
     RunGuarded([&] {
-        if (!IsKeyMessage(message)) {
+        if (!OfferToDialogKeys(message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
@@ -264,14 +287,14 @@ bool TApplication::ProcessMessage() {
     return !terminated_;
 }
 
-bool TApplication::IsKeyMessage(const MSG& message) {
+bool TApplication::OfferToDialogKeys(const MSG& message) {
     if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !message.hwnd)
         return false;
     // Offered to the form the target window belongs to: dialog keys and mnemonics.
     HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
     for (const auto& form : forms_)
         if (form->Handle() == root)
-            return form->IsDialogKey(message);
+            return form->TryDialogKey(message);
     return false;
 }
 
@@ -353,8 +376,18 @@ void TApplication::Restore() {
         mainForm_->Show();
     else
         ::ShowOwnedPopups(hwnd_, TRUE);
-    if (mainForm_ && mainForm_->Handle())
-        ::SetActiveWindow(mainForm_->Handle());
+    // The window that should be active: an open modal box (the last active
+    // pop-up of this window, an error box), else the main form, whose
+    // activation puts the focus back on its last focused button. A disabled
+    // form made active would keep the focus itself, and the box would not
+    // take Enter. Showing the pop-ups again may have made the disabled form
+    // the last active one, so the box is also looked for: the one window
+    // this window owns that is visible and enabled.
+    HWND popup = ::GetLastActivePopup(hwnd_);
+    if (!popup || popup == hwnd_ || !::IsWindowVisible(popup) || !::IsWindowEnabled(popup))
+        popup = EnabledOwnedWindow(hwnd_);
+    if (popup)
+        ::SetActiveWindow(popup);
 }
 
 void TApplication::EndSession() {

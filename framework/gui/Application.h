@@ -55,6 +55,9 @@ class TApplication : public WindowObject, public TFormOwner {
 
     void FormVisibilityChanged() override;
     void EndSession() override;
+    // Minimises the application window alone: the taskbar button stays, the
+    // forms go. Also what a minimise of the main form does.
+    void Minimize() override;
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -67,8 +70,9 @@ class TApplication : public WindowObject, public TFormOwner {
     void ShowErrorText(const char* message) noexcept;
     void CancelMouseCapture() noexcept;
     bool ProcessMessage(); // false once the quit message has come
-    bool IsKeyMessage(const MSG& message);
-    void Minimize();
+    // Offers a keyboard message to the dialog keys of the form it is meant
+    // for, which may click a button; true when the form took it.
+    bool OfferToDialogKeys(const MSG& message);
     void Restore();
     // Hides the owned pop-ups and destroys the forms, newest first.
     void RunExitProcedure();

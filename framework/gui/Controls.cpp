@@ -131,8 +131,7 @@ void TBitBtn::RegisterWindowClass() {
 }
 
 LRESULT CALLBACK TBitBtn::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Dispatch(BindAtCreate(hwnd, message, lParam), hwnd, message, wParam, lParam,
-                    g_buttonProcedure);
+    return Receive(hwnd, message, wParam, lParam, g_buttonProcedure);
 }
 
 LRESULT TBitBtn::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -160,12 +159,10 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
     RegisterWindowClass();
     font_ = font;
     // The caption is the window text too, for screen readers and test drivers.
-    ::CreateWindowExW(0, kButtonClass, WideFromAnsi(caption_).c_str(),
-                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(), Width(),
-                      Height(), parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1)),
-                      ::GetModuleHandleW(nullptr), static_cast<WindowObject*>(this));
-    if (!hwnd_)
+    if (!CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(),
+                            Width(), Height(), parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))))
         throw Exception("Cannot create the button " + Name());
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
@@ -193,6 +190,11 @@ LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // Before the system redraws us, so the default look is already ours.
         if (ParentForm())
             ParentForm()->ControlFocused(this);
+        break;
+    case WM_ENABLE:
+        // Disabled from anywhere, another process too: the focus moves on.
+        if (!wParam && ParentForm())
+            ParentForm()->ControlDisabled(this);
         break;
     }
     return DefaultHandling(message, wParam, lParam);

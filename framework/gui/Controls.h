@@ -42,6 +42,8 @@ class TControlContainer {
     // The control that has, or last had, the focus.
     virtual TWinControl* ActiveControl() const = 0;
     virtual void ControlFocused(TWinControl* control) = 0;
+    // The control was disabled, from anywhere: the focus must not stay on it.
+    virtual void ControlDisabled(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 

@@ -172,10 +172,9 @@ void TForm::CreateHandle() {
     RECT outer{0, 0, clientWidth_, clientHeight_};
     ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
     // Owned by the application window: no taskbar button of its own.
-    ::CreateWindowExW(kFormExStyle, className.c_str(), WideFromAnsi(caption_).c_str(), kFormStyle,
-                      left_, top_, outer.right - outer.left, outer.bottom - outer.top,
-                      owner_->Handle(), nullptr, instance, static_cast<WindowObject*>(this));
-    if (!hwnd_)
+    if (!CreateWindowHandle(kFormExStyle, className.c_str(), WideFromAnsi(caption_).c_str(),
+                            kFormStyle, left_, top_, outer.right - outer.left,
+                            outer.bottom - outer.top, owner_->Handle(), nullptr))
         throw Exception("Cannot create the window " + Name());
     SetIcon();
     for (TControl* control : controls_)
@@ -238,6 +237,19 @@ void TForm::ControlFocused(TWinControl* control) {
         ::InvalidateRect(previous->Handle(), nullptr, FALSE);
 }
 
+void TForm::ControlDisabled(TWinControl* control) {
+    if (activeControl_ != control)
+        return;
+    // The focus stays on a button: the next one that can take it, if any.
+    const auto list = TabList();
+    if (list.empty())
+        return;
+    if (::GetActiveWindow() == hwnd_)
+        ::SetFocus(list.front()->Handle());
+    else
+        ControlFocused(list.front()); // focused when the window is activated
+}
+
 std::vector<TWinControl*> TForm::TabList() const {
     std::vector<TWinControl*> list;
     for (TControl* control : controls_)
@@ -277,7 +289,12 @@ void TForm::SelectNext(TWinControl* from, bool forward) {
     ::SetFocus(list[index]->Handle());
 }
 
-bool TForm::IsDialogKey(const MSG& message) {
+bool TForm::Clickable(TBitBtn* button) const {
+    return button && ::IsWindowEnabled(hwnd_) && ::IsWindowVisible(button->Handle()) &&
+           ::IsWindowEnabled(button->Handle());
+}
+
+bool TForm::TryDialogKey(const MSG& message) {
     TWinControl* focused = ControlOf(::GetFocus());
     switch (message.message) {
     case WM_KEYDOWN:
@@ -299,7 +316,8 @@ bool TForm::IsDialogKey(const MSG& message) {
             if (KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
                 return false;
             if (TBitBtn* button = focused ? focused->AsButton() : nullptr)
-                button->Click();
+                if (Clickable(button))
+                    button->Click();
             return true;
         case VK_ESCAPE:
             return true; // no button has the cancel role
@@ -315,7 +333,7 @@ bool TForm::IsDialogKey(const MSG& message) {
             return false;
         for (TControl* control : controls_)
             if (auto* button = control->AsButton())
-                if (button->Accelerator() == typed) {
+                if (button->Accelerator() == typed && Clickable(button)) {
                     button->Click();
                     return true;
                 }
@@ -361,7 +379,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // First activation: the first control in tab order; later on, the
             // control that had the focus last.
             TWinControl* target = activeControl_;
-            if (!target) {
+            if (!target || !::IsWindowEnabled(target->Handle())) {
                 const auto list = TabList();
                 target = list.empty() ? nullptr : list.front();
             }
@@ -374,6 +392,21 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         if (activeControl_ && activeControl_->Handle()) {
             ::SetFocus(activeControl_->Handle());
+            return 0;
+        }
+        break;
+    case WM_ENABLE:
+        // Disabling the window took the focus away; enabled again while
+        // active, it goes back to the last focused button.
+        if (wParam && ::GetActiveWindow() == hwnd_ && !ControlOf(::GetFocus()) && activeControl_ &&
+            ::IsWindowEnabled(activeControl_->Handle()))
+            ::SetFocus(activeControl_->Handle());
+        break;
+    case WM_SYSCOMMAND:
+        // The main form's minimise (the one form is the main form) is the
+        // application's: the taskbar button stays and restores it.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            owner_->Minimize();
             return 0;
         }
         break;

@@ -21,6 +21,7 @@ class TFormOwner {
     virtual void Terminate() = 0;
     virtual void EndSession() = 0;
     virtual void FormVisibilityChanged() = 0;
+    virtual void Minimize() = 0;
 
   protected:
     ~TFormOwner() = default;
@@ -48,10 +49,12 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     TWinControl* ActiveControl() const override { return activeControl_; }
     void ControlFocused(TWinControl* control) override;
+    void ControlDisabled(TWinControl* control) override;
 
     // Offered every keyboard message for this window before it is translated:
-    // true when the form took it as a dialog key or mnemonic.
-    bool IsDialogKey(const MSG& message);
+    // takes it as a dialog key or mnemonic, which may click a button, and
+    // then returns true.
+    bool TryDialogKey(const MSG& message);
 
   protected:
     // className names both the stored layout resource and the window class.
@@ -72,6 +75,8 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;
     TBitBtn* ButtonOf(HWND hwnd) const;
+    // A button that a key may click: enabled and visible, in an enabled form.
+    bool Clickable(TBitBtn* button) const;
     void SetIcon();
 
     TFormOwner* owner_;

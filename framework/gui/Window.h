@@ -28,6 +28,14 @@ template <typename Body> void RunGuarded(Body&& body) noexcept {
 // The object behind one of our windows. One static procedure binds it at
 // WM_NCCREATE (from CREATESTRUCT::lpCreateParams) and hands every message to
 // HandleMessage inside RunGuarded.
+//
+// Only the system's own lifecycle messages count. It sends them from the
+// window's own thread, while CreateWindowEx or DestroyWindow runs, and never
+// posts them; anyone can send or post a copy. So WM_NCCREATE and WM_CREATE
+// count only while this object's own CreateWindowEx runs (CreateWindowHandle),
+// WM_DESTROY and WM_NCDESTROY only while a destruction the framework started
+// runs (DestroyWindowHandle). Any other copy reaches nothing: neither the
+// object nor the window's default procedure.
 class WindowObject {
   public:
     WindowObject() = default;
@@ -40,7 +48,7 @@ class WindowObject {
     // destruction no longer reach an object that is going away.
     void Detach();
     // Cuts the window loose, forgets it, then destroys it (and with it its
-    // child windows).
+    // child and owned windows): a destruction the framework started.
     void DestroyWindowHandle();
 
     // For classes of our own: DefWindowProcW is the default handling.
@@ -48,12 +56,20 @@ class WindowObject {
                                               LPARAM lParam);
 
   protected:
+    // CreateWindowExW with this object as the create parameter; only during
+    // this call does a WM_NCCREATE bind the window to this object. Returns
+    // the window, or null when the system refused it.
+    HWND CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu);
+
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // What the window does with a message we do not take.
     virtual LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Binds an existing window created with this object as its create
-    // parameter; for superclassed system controls.
+    // The window procedure's body, for our classes and superclassed system
+    // controls alike: drops forged lifecycle messages, binds at the real
+    // WM_NCCREATE, hands the rest to the bound object or else to fallback.
+    static LRESULT Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC fallback);
     static LRESULT Dispatch(WindowObject* target, HWND hwnd, UINT message, WPARAM wParam,
                             LPARAM lParam, WNDPROC fallback);
     static WindowObject* Bound(HWND hwnd);

@@ -192,6 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                    return edited;
                },
                L"Resource TITLE is not a 24-bit uncompressed bitmap: it has 8 bits per pixel."},
+        // The icon's 256-colour image (the second), which the caption shows
+        // on this display, made to start as a PNG-compressed one does.
+        Damage{"IconImagePng", RT_ICON, MAKEINTRESOURCEA(2),
+               [](const Bytes& built) {
+                   Bytes edited = built;
+                   const BYTE signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                   std::copy(std::begin(signature), std::end(signature), edited.begin());
+                   return edited;
+               },
+               L"An image of resource MAINICON is a PNG image, which is not supported."},
         Damage{"IconGroupClaiming65535Images", RT_GROUP_ICON, "MAINICON",
                [](const Bytes&) { return Bytes{0, 0, 1, 0, 0xFF, 0xFF}; },
                L"Resource MAINICON is damaged: its directory lists 65535 images in 6 bytes."}),

@@ -22,6 +22,10 @@
 //                         Exit raises a plain failure; error boxes are
 //                         counted and refused: 1 if the abort opened one, 2
 //                         if the plain failure did not.
+//   --destroy-form-window the main form's window destroyed by the framework
+//                         while its buttons' objects are still bound to their
+//                         windows: 1 if a button object still holds its dead
+//                         window, 2 if a button window is left.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -234,6 +238,24 @@ int RaiseAbort() {
            (g_boxes == g_boxesBeforePlainFailure ? probe::kFailureNotShown : 0);
 }
 
+// A destruction the framework started: the lifecycle messages of every window
+// it takes with it are the system's, and unbind their objects.
+int DestroyFormWindow() {
+    try {
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception&) {
+        return probe::kNotRun;
+    }
+    HWND buttons[] = {Form1->BitBtn1.Handle(), Form1->BitBtn2.Handle()};
+    if (!buttons[0] || !buttons[1])
+        return probe::kNotRun;
+    Form1->DestroyWindowHandle();
+    const bool kept = Form1->BitBtn1.Handle() || Form1->BitBtn2.Handle();
+    const bool left = ::IsWindow(buttons[0]) || ::IsWindow(buttons[1]);
+    return probe::kReported + (kept ? probe::kDeadWindowKept : 0) +
+           (left ? probe::kButtonWindowLeft : 0);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -251,5 +273,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return LoadPlanted();
     if (look == L"--raise-abort")
         return RaiseAbort();
+    if (look == L"--destroy-form-window")
+        return DestroyFormWindow();
     return probe::kNotRun;
 }

@@ -17,6 +17,10 @@ constexpr int kFailureNotShown = 2;
 
 // --load-planted
 constexpr int kLoaded = 1;
+
+// --destroy-form-window
+constexpr int kDeadWindowKept = 1;
+constexpr int kButtonWindowLeft = 2;
 constexpr wchar_t kPlantedDll[] = L"skirmish_planted.dll";
 
 } // namespace probe

@@ -25,5 +25,24 @@ TEST_F(Taskbar, MinimizeHidesTheMainWindowAndRestoreShowsItWithItsFocus) {
         << "the focus does not come back to the control that had it";
 }
 
+// A minimise aimed at the main window alone minimises the application, so
+// that the taskbar button brings the window back.
+TEST_F(Taskbar, MinimizeOfTheMainWindowMinimizesTheApplicationAndRestoreShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    ::PostMessageW(form_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitUntil([this] { return ::IsIconic(application_) && !::IsWindowVisible(form_); }))
+        << "iconic " << ::IsIconic(application_) << ", main window visible "
+        << ::IsWindowVisible(form_) << ", main window iconic " << ::IsIconic(form_);
+
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(
+        WaitUntil([this] { return !::IsIconic(application_) && ::IsWindowVisible(form_); }));
+    EXPECT_FALSE(::IsIconic(form_)) << "the main window stays minimised";
+    EXPECT_EQ(ClientSize(form_).cx, kClientSize.cx);
+    EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == install_; }))
+        << "the focus does not come back to the control that had it";
+}
+
 } // namespace
 } // namespace e2e

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +280,311 @@ TEST_F(RobustnessTest, AThousandCommandLinesChangeNothing) {
         if (HasFailure())
             return;
     }
+}
+
+// ---- Messages from another process that the program must shrug off
+
+// A window the driver owns: a handle that is real, but not the program's.
+HWND ForeignWindow() {
+    static HWND window = ::CreateWindowExW(0, L"STATIC", L"foreign", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                           nullptr, nullptr, nullptr);
+    return window;
+}
+
+struct Attack {
+    const char* name;
+    // Sent or posted to the running program's main window, its install
+    // button and its application window.
+    std::function<void(HWND form, HWND install, HWND application)> run;
+};
+void PrintTo(const Attack& attack, std::ostream* out) {
+    *out << attack.name;
+}
+
+bool SendBounded(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result) !=
+           0;
+}
+
+class MessageAttack : public ::testing::TestWithParam<Attack> {
+  protected:
+    void SetUp() override { e2e::DeleteVendorKey(); }
+    void TearDown() override { e2e::DeleteVendorKey(); }
+};
+
+TEST_P(MessageAttack, LeavesTheProgramInstallingAndEndingWithZero) {
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    HWND application = e2e::WaitForTopLevel(program.Id(), L"TApplication", false);
+    HWND install = FindChildByText(form, L"&Install Skirmish Mode");
+    ASSERT_TRUE(application && install);
+
+    GetParam().run(form, install, application);
+
+    ASSERT_TRUE(program.Running()) << "the program ended";
+    EXPECT_TRUE(SendBounded(form, WM_NULL, 0, 0)) << "the program does not answer";
+    EXPECT_FALSE(ErrorBoxShown(program));
+    ::PostMessageW(install, BM_CLICK, 0, 0);
+    std::wstring text;
+    ASSERT_TRUE(DismissConfirmation(program, &text)) << "no confirmation after the attack";
+    EXPECT_EQ(text, L"Skirmish Mode Successfully Installed!");
+    ExpectOnlySkirmishValue();
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromOutside, MessageAttack,
+    ::testing::Values(
+        Attack{"DrawItemWithAGarbageDc",
+               [](HWND form, HWND install, HWND) {
+                   DRAWITEMSTRUCT item{ODT_BUTTON,
+                                       1,
+                                       0,
+                                       ODA_DRAWENTIRE,
+                                       0,
+                                       install,
+                                       reinterpret_cast<HDC>(0x0BAD0BAD),
+                                       {0, 0, 225, 25},
+                                       0};
+                   SendBounded(form, WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item));
+               }},
+        Attack{"DrawItemForAForeignWindow",
+               [](HWND form, HWND, HWND) {
+                   HDC dc = ::GetDC(ForeignWindow());
+                   DRAWITEMSTRUCT item{
+                       ODT_BUTTON,      1, 0, ODA_DRAWENTIRE, 0, ForeignWindow(), dc,
+                       {0, 0, 225, 25}, 0};
+                   SendBounded(form, WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item));
+                   ::ReleaseDC(ForeignWindow(), dc);
+               }},
+        Attack{"CommandFromAForeignWindow",
+               [](HWND form, HWND, HWND) {
+                   SendBounded(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(ForeignWindow()));
+                   ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(ForeignWindow()));
+               }},
+        Attack{"WindowPosChangedSent",
+               [](HWND form, HWND install, HWND application) {
+                   for (HWND target : {form, install, application}) {
+                       WINDOWPOS position{
+                           target, nullptr, -5000, -5000, 1, 1, SWP_SHOWWINDOW | SWP_HIDEWINDOW};
+                       SendBounded(target, WM_WINDOWPOSCHANGED, 0,
+                                   reinterpret_cast<LPARAM>(&position));
+                   }
+               }},
+        Attack{"TimerWithAGarbageCallbackPosted",
+               [](HWND form, HWND install, HWND application) {
+                   for (HWND target : {form, install, application})
+                       ::PostMessageW(target, WM_TIMER, 1, 0x0BADF00D);
+               }},
+        Attack{"SetText100kCharacters",
+               [](HWND form, HWND install, HWND application) {
+                   const std::wstring text(100000, L'W');
+                   for (HWND target : {form, install, application})
+                       SendBounded(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+               }},
+        // 10 MB makes Wine 8 itself fail an assertion in the receiving
+        // process (find_reserved_free_area), whatever that process is.
+        Attack{"CopyData1Megabyte",
+               [](HWND form, HWND, HWND application) {
+                   std::vector<BYTE> data(1024 * 1024, 0x5A);
+                   COPYDATASTRUCT copy{1, static_cast<DWORD>(data.size()), data.data()};
+                   for (HWND target : {form, application})
+                       SendBounded(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Registry links where the program writes
+
+// The vendor key as a link in the registry's own sense (REG_OPTION_CREATE_LINK),
+// to a key that does not exist. Volatile, so that a killed run leaves nothing
+// behind the server's end.
+class RegistryLink : public RobustnessTest {
+  protected:
+    static constexpr const wchar_t* kVendorKey = L"Software\\Brannovar";
+    static constexpr const wchar_t* kMissingTarget = L"SkirmishRobustnessLinkTarget";
+
+    void TearDown() override {
+        DeleteLink();
+        DeleteTarget();
+        EXPECT_FALSE(LinkPresent()) << "the link is left for every later test";
+        RobustnessTest::TearDown();
+    }
+    // The key the link points at, as the 32-bit view sees Software.
+    std::wstring TargetPath() const {
+        return std::wstring(L"\\Registry\\Machine\\Software\\") +
+               (RunsUnderWow64() ? L"Wow6432Node\\" : L"") + kMissingTarget;
+    }
+    ::testing::AssertionResult CreateDanglingLink() {
+        HKEY key = nullptr;
+        LONG status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, 0, nullptr,
+                                        REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS | KEY_CREATE_LINK | KEY_WOW64_32KEY, nullptr,
+                                        &key, nullptr);
+        if (status != ERROR_SUCCESS)
+            return ::testing::AssertionFailure() << "creating the link: " << status;
+        const std::wstring target = TargetPath();
+        // A link's target has no terminating zero.
+        status = ::RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
+                                  reinterpret_cast<const BYTE*>(target.data()),
+                                  static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+        if (status != ERROR_SUCCESS)
+            return ::testing::AssertionFailure() << "setting its target: " << status;
+        // The link can be opened as a link: what the tear-down checks is gone.
+        if (!LinkPresent())
+            return ::testing::AssertionFailure() << "the link cannot be opened as one";
+        return ::testing::AssertionSuccess();
+    }
+    static bool LinkPresent() {
+        HKEY link = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, REG_OPTION_OPEN_LINK,
+                            KEY_READ | KEY_WOW64_32KEY, &link) != ERROR_SUCCESS)
+            return false;
+        ::RegCloseKey(link);
+        return true;
+    }
+    // The link itself, not what it points at.
+    static void DeleteLink() {
+        using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+        const auto deleteKey = reinterpret_cast<NtDeleteKeyFunction>(reinterpret_cast<void*>(
+            ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+        HKEY link = nullptr;
+        if (deleteKey && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kVendorKey, REG_OPTION_OPEN_LINK,
+                                         DELETE | KEY_WOW64_32KEY, &link) == ERROR_SUCCESS) {
+            deleteKey(link);
+            ::RegCloseKey(link);
+        }
+    }
+    static void DeleteTarget() {
+        DeleteTreeIfPresent(HKEY_LOCAL_MACHINE,
+                            std::string("Software\\") + "SkirmishRobustnessLinkTarget",
+                            KEY_WOW64_32KEY);
+    }
+};
+
+TEST_F(RegistryLink, ADanglingVendorKeyLinkEndsInOneOfTheProgramsTexts) {
+    ASSERT_TRUE(CreateDanglingLink());
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+        const auto boxes = e2e::TopLevelWindows(program.Id(), L"#32770", true);
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr;
+    });
+    ASSERT_NE(box, nullptr) << "no box after the install";
+    const std::wstring text = e2e::ReadMessageBox(box).text;
+    std::printf("a dangling vendor key link ends in: %s\n", Utf8(text).c_str());
+    EXPECT_TRUE(text == L"Skirmish Mode Successfully Installed!" ||
+                text == L"Failed to create key Brannovar." ||
+                text == L"Failed to create key Zelvorant.")
+        << Utf8(text);
+    EXPECT_TRUE(e2e::DismissMessageBox(box));
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
+// A value of that name is already there, of the link type: left as it is.
+TEST_F(RobustnessTest, ASkirmishValueOfTheLinkTypeIsLeftAlone) {
+    const std::wstring target = L"\\Registry\\Machine\\Software\\Nowhere";
+    const std::vector<BYTE> data(reinterpret_cast<const BYTE*>(target.data()),
+                                 reinterpret_cast<const BYTE*>(target.data() + target.size()));
+    WriteValue(HKEY_LOCAL_MACHINE, kZelvorant, "Skirmish", REG_LINK, data);
+    Process program(LaunchOptions{});
+    ASSERT_TRUE(program.Started());
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    std::wstring text;
+    ASSERT_TRUE(DismissConfirmation(program, &text));
+    EXPECT_EQ(text, L"Skirmish Mode Successfully Installed!");
+    const RawValue value = ReadRawValue(HKEY_LOCAL_MACHINE, kZelvorant, "Skirmish");
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_LINK));
+    EXPECT_EQ(value.data, data);
+    ::PostMessageW(FindChildByText(form, L"E&xit"), BM_CLICK, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+}
+
+// ---- Started in awkward ways
+
+TEST_F(RobustnessTest, ACommandLineOfTheLongestLengthChangesNothing) {
+    // CreateProcess takes 32767 characters in all, the quoted path included.
+    const std::wstring path = e2e::SkirmishExe();
+    const std::wstring arguments(32767 - 1 - (path.size() + 3), L'x');
+    Process program(LaunchOptions{L"", arguments});
+    ASSERT_TRUE(program.Started()) << "CreateProcess failed with " << ::GetLastError();
+    HWND form = MainWindowOf(program);
+    ASSERT_NE(form, nullptr);
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(DismissConfirmation(program));
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCodeOf(program), 0u);
+    ExpectOnlySkirmishValue();
+}
+
+// Standard handles that are no handles, an empty environment and a current
+// folder of its own. (That folder cannot be deleted while the program runs:
+// the system holds it open.)
+TEST_F(RobustnessTest, BadStandardHandlesAndAnEmptyEnvironmentChangeNothing) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"skirmish-bare-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring exe = e2e::SkirmishExe();
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{sizeof startup};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = reinterpret_cast<HANDLE>(0x1234);
+    startup.hStdOutput = INVALID_HANDLE_VALUE;
+    startup.hStdError = reinterpret_cast<HANDLE>(0xDEAD);
+    const wchar_t emptyEnvironment[2] = {L'\0', L'\0'};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                 CREATE_UNICODE_ENVIRONMENT, const_cast<wchar_t*>(emptyEnvironment),
+                                 folder.c_str(), &startup, &info))
+        << ::GetLastError();
+    const auto end = [&] {
+        if (::WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(info.hProcess, 1);
+        ::CloseHandle(info.hThread);
+        ::CloseHandle(info.hProcess);
+        ::RemoveDirectoryW(folder.c_str());
+    };
+    HWND form = e2e::WaitForTopLevel(info.dwProcessId, L"TForm1");
+    if (!form) {
+        end();
+        FAIL() << "no main window";
+    }
+    ::PostMessageW(FindChildByText(form, L"&Install Skirmish Mode"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    e2e::WaitUntil([&] {
+        const auto boxes = e2e::TopLevelWindows(info.dwProcessId, L"#32770", true);
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr;
+    });
+    EXPECT_NE(box, nullptr) << "no box after the install";
+    if (box) {
+        EXPECT_EQ(e2e::ReadMessageBox(box).text, L"Skirmish Mode Successfully Installed!");
+        EXPECT_TRUE(e2e::DismissMessageBox(box));
+    }
+    ::PostMessageW(form, WM_CLOSE, 0, 0);
+    DWORD code = STILL_ACTIVE;
+    if (::WaitForSingleObject(info.hProcess, e2e::kWaitMs) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    end();
+    ExpectOnlySkirmishValue();
 }
 
 struct Placement {

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Static properties of the built executable: a 32-bit (i386) GUI program with
-ASLR and NX, importing system DLLs only, carrying exactly one manifest (which
-asks for administrator rights and declares DPI awareness), the version
-information, the icon, the title picture and the stored layout; built with the
-program's own replacements of the C++ runtime's failure functions, and, given
---size-budget PICTURE KIB, no larger than the picture plus that budget.
+ASLR and NX, terminal-server aware and marked free of SEH handlers (and none
+registered in its code), importing system DLLs only, carrying exactly one
+manifest (which asks for administrator rights and declares DPI awareness), the
+version information, the icon, the title picture and the stored layout; built
+with the program's own replacements of the C++ runtime's failure functions,
+and, given --size-budget PICTURE KIB, no larger than the picture plus that budget.
 Usage: check_executable.py EXE OBJDUMP [--without-layout] [--size-budget PICTURE KIB]"""
 import os
 import re
@@ -91,8 +92,17 @@ def main():
     check(pe["subsystem"] == 2, "GUI subsystem")
     check(pe["dll_characteristics"] & 0x40, "ASLR (dynamic base)")
     check(pe["dll_characteristics"] & 0x100, "NX compatible")
+    check(pe["dll_characteristics"] & 0x400, "no SEH handlers (NO_SEH)")
+    check(pe["dll_characteristics"] & 0x8000, "terminal-server aware")
 
     dump = subprocess.run([objdump, "-p", exe], check=True, capture_output=True, text=True).stdout
+    # A frame-based SEH handler is registered by storing to fs:0, the head of
+    # the thread's handler list; NO_SEH is only true while nothing does.
+    code = subprocess.run([objdump, "-d", exe], check=True, capture_output=True, text=True).stdout
+    stores = [line.strip() for line in code.splitlines()
+              if re.search(r"(,%fs:0x0|\bpop\w*\s+%fs:0x0)$", line)]
+    check(not stores, "no SEH handler registered (no store to fs:0)" +
+          (" (%s)" % stores[:3] if stores else ""))
     check("file format pei-i386" in subprocess.run([objdump, "-f", exe], capture_output=True,
                                                     text=True).stdout, "objdump sees pei-i386")
     imports = re.findall(r"DLL Name: (\S+)", dump)

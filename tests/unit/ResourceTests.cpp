@@ -170,6 +170,11 @@ TEST(IconImages, AreWholeBitmapsWithBothMasks) {
     manyColours[33] = 0x01;
     EXPECT_EQ(FailureOf([&] { CheckIconImage(View(manyColours), "MAINICON"); }),
               "Resource MAINICON is damaged: an image with 257 colours");
+    // A PNG-compressed image, as large icons are stored: named, not read as a header.
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    png.resize(744, 0);
+    EXPECT_EQ(FailureOf([&] { CheckIconImage(View(png), "MAINICON"); }),
+              "An image of resource MAINICON is a PNG image, which is not supported");
 }
 
 // ---- Bitmaps
