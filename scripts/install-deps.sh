@@ -4,7 +4,8 @@
 # Ninja, the MinGW-w64 i686 cross compilers (the posix thread model for the
 # tests, the win32 one for the program itself), GoogleTest's source, Wine (32- and
 # 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
-# fonts, Xvfb, Xorg with the dummy video driver (the two-monitor tests),
+# fonts, Xvfb, Xorg with the dummy video driver and the 32-bit Xinerama library
+# that 32-bit Wine asks it for its monitors (the two-monitor tests),
 # ImageMagick (screenshots) and Python 3 (the asset generator).
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
     googletest
     wine wine64 wine32:i386 fonts-wine
     xvfb x11-utils imagemagick
-    xserver-xorg-core xserver-xorg-video-dummy
+    xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
     python3 zip unzip
 )
 
