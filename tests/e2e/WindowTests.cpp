@@ -71,6 +71,30 @@ TEST_F(ApplicationWindow, LargeIconIsTheMainIcon) {
         << icon.distance[1];
 }
 
+// Exit's clean-up, watched as it happens: the form (with its buttons) goes
+// before the application window, and the process ends with status 0.
+TEST_F(ApplicationWindow, ExitDestroysTheFormAndItsButtonsBeforeTheApplicationWindow) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    // The poll at which each was first seen gone; -1: never.
+    int formGone = -1, buttonGone = -1, applicationGone = -1;
+    ::PostMessageW(exit_, BM_CLICK, 0, 0);
+    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+    for (int poll = 0; applicationGone < 0 && ::GetTickCount64() < deadline; ++poll) {
+        if (buttonGone < 0 && (!::IsWindow(install_) || !::IsWindow(exit_)))
+            buttonGone = poll;
+        if (formGone < 0 && !::IsWindow(form_))
+            formGone = poll;
+        if (!::IsWindow(application_))
+            applicationGone = poll;
+    }
+    ASSERT_GE(applicationGone, 0) << "the application window was never destroyed";
+    EXPECT_GE(formGone, 0);
+    EXPECT_LE(buttonGone, formGone) << "a button outlived the form";
+    EXPECT_LE(formGone, applicationGone) << "the application window went before the form";
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
 // What the taskbar button's menu does.
 class Taskbar : public SkirmishTest {};
 
