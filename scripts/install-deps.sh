@@ -4,9 +4,10 @@
 # Ninja, the MinGW-w64 i686 cross compilers (the posix thread model for the
 # tests, the win32 one for the program itself), GoogleTest's source, Wine (32- and
 # 64-bit, so that a 64-bit prefix redirects the registry as Windows does), Wine's
-# fonts, Xvfb, ImageMagick (screenshots), Python 3 (the asset generator and the
-# release ZIP), and the checkers the test command runs: clang-format, clang-tidy
-# and shellcheck.
+# fonts, Xvfb, Xorg with the dummy video driver and the 32-bit Xinerama library
+# that 32-bit Wine asks for its monitors (the two-monitor tests), ImageMagick
+# (screenshots), Python 3 (the asset generator and the release ZIP), and the
+# checkers the test command runs: clang-format, clang-tidy and shellcheck.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
     googletest
     wine wine64 wine32:i386 fonts-wine
     xvfb x11-utils imagemagick
+    xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
     python3 zip unzip
     clang-format-14 clang-tidy-14 shellcheck
 )

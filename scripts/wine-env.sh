@@ -3,7 +3,9 @@
 # one run, so that tests never touch the user's own prefix or screen.
 #   start_xvfb        - a private virtual display, exported as DISPLAY and
 #                       SKIRMISH_TEST_DISPLAY; fails if Xvfb does not come up
-#   start_test_wine   - throwaway WINEPREFIX (64-bit), one wineserver kept alive;
+#                       (its screen: SKIRMISH_XVFB_SCREEN, default 1024x768x24)
+#   start_test_wine   - throwaway WINEPREFIX (64-bit unless SKIRMISH_WINEARCH
+#                       says otherwise), one wineserver kept alive;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
 #   stop_test_env     - ends both and removes the prefix and its Wine server
@@ -47,7 +49,7 @@ start_test_wine() {
         >"$_skirmish_prefix/.skirmish-test-prefix"
     export WINEPREFIX="$_skirmish_prefix"
     export SKIRMISH_TEST_PREFIX="$_skirmish_prefix"
-    export WINEARCH=win64
+    export WINEARCH=${SKIRMISH_WINEARCH:-win64}
     export WINEDEBUG=-all
     # No Mono or Gecko installers, and no menu builder, which would make
     # menu and desktop folders in the user's home.
@@ -86,7 +88,7 @@ start_xvfb() {
     exec {fd}<>"$fifo"
     rm -f "$fifo"
     _skirmish_xvfb_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>&"$fd" </dev/null >"$_skirmish_xvfb_log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$_skirmish_xvfb_log" 2>&1 &
     _skirmish_xvfb_pid=$!
     until read -r -t 0.5 -u "$fd" display; do
         if ! kill -0 "$_skirmish_xvfb_pid" 2>/dev/null; then

@@ -13,10 +13,15 @@
 // - Install: the registry steps of the installer (KEY_ALL_ACCESS; Software
 //   tested; Brannovar and Zelvorant tested, created when missing and opened;
 //   Skirmish = "1" written unless present), then MessageBoxA without owner;
-// - Exit: the clean-up in the installer's order (owned pop-ups hidden, the
-//   form destroyed, the application window destroyed, ExitProcess(0)).
-// The picture is decoded once with LoadBitmap, as a plain program would.
+// - Exit: exit(0), whose handler runs the clean-up in the installer's order
+//   (the application window disabled so that nothing takes the activation,
+//   owned pop-ups hidden, the form destroyed, the application window
+//   destroyed), then ExitProcess(0).
+// Each step the fastest way known: the picture is drawn straight from its
+// bitmap resource, never decoded into a copy.
 #include <windows.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -43,8 +48,8 @@ struct Program {
     HICON applicationIcon = nullptr;
     HICON formIcon = nullptr;
     HFONT font = nullptr;
-    HBITMAP picture = nullptr;
-    SIZE pictureSize{};
+    const BITMAPINFO* picture = nullptr; // the resource's header, its bits behind it
+    const void* pictureBits = nullptr;
     HPALETTE halftone = nullptr;
 } g;
 
@@ -148,18 +153,15 @@ void Install() {
     MessageBoxA(nullptr, "Skirmish Mode Successfully Installed!", "Message", MB_OK);
 }
 
-// ---- Exit: the installer's clean-up, in its order.
+// ---- Exit: the installer's clean-up, in its order, from exit(0).
 
-[[noreturn]] void ExitProgram() {
+void CleanUp() {
+    // Disabled first: hiding and destroying the active form then hands the
+    // activation to nobody.
+    EnableWindow(g.application, FALSE);
     ShowOwnedPopups(g.application, FALSE);
     DestroyWindow(g.form); // and with it the buttons
-    DeleteObject(g.picture);
-    if (g.halftone)
-        DeleteObject(g.halftone);
-    DeleteObject(g.font);
-    DestroyIcon(g.formIcon);
     DestroyWindow(g.application);
-    ExitProcess(0);
 }
 
 // ---- Drawing
@@ -167,26 +169,45 @@ void Install() {
 void PaintForm(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, g.picture);
     const int width = kPicture.right - kPicture.left, height = kPicture.bottom - kPicture.top;
+    const int sourceWidth = g.picture->bmiHeader.biWidth;
+    const int sourceHeight = g.picture->bmiHeader.biHeight;
     if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) > 8) {
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0, g.pictureSize.cx,
-                   g.pictureSize.cy, SRCCOPY);
+        StretchDIBits(dc, kPicture.left, kPicture.top, width, height, 0, 0, sourceWidth,
+                      sourceHeight, g.pictureBits, g.picture, DIB_RGB_COLORS, SRCCOPY);
     } else {
+        // HALFTONE into an 8-bit DIB of the halftone palette's colours, then
+        // copied with the palette realised (Wine draws HALFTONE on a window black).
         if (!g.halftone)
             g.halftone = CreateHalftonePalette(dc);
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } table{};
+        PALETTEENTRY entries[256]{};
+        const UINT count = GetPaletteEntries(g.halftone, 0, 256, entries);
+        for (UINT i = 0; i < count; ++i)
+            table.colours[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        table.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 8, BI_RGB};
+        table.header.biClrUsed = count;
+        void* bits = nullptr;
+        HBITMAP halftoned = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&table),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, halftoned);
+        SetStretchBltMode(memory, HALFTONE);
+        SetBrushOrgEx(memory, 0, 0, nullptr);
+        StretchDIBits(memory, 0, 0, width, height, 0, 0, sourceWidth, sourceHeight, g.pictureBits,
+                      g.picture, DIB_RGB_COLORS, SRCCOPY);
         HPALETTE previous = SelectPalette(dc, g.halftone, FALSE);
         RealizePalette(dc);
-        SetStretchBltMode(dc, HALFTONE);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, kPicture.left, kPicture.top, width, height, source, 0, 0, g.pictureSize.cx,
-                   g.pictureSize.cy, SRCCOPY);
+        BitBlt(dc, kPicture.left, kPicture.top, width, height, memory, 0, 0, SRCCOPY);
         SelectPalette(dc, previous, FALSE);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(halftoned);
     }
-    SelectObject(source, old);
-    DeleteDC(source);
 
     // The bevel after the picture: shadow left and top, highlight right and bottom.
     const int x0 = kBevel.left, y0 = kBevel.top, x1 = kBevel.right - 1, y1 = kBevel.bottom - 1;
@@ -291,7 +312,7 @@ LRESULT CALLBACK FormProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kIdExit)
-            ExitProgram();
+            std::exit(0);
         break;
     }
     case WM_CLOSE:
@@ -350,12 +371,14 @@ bool CreateApplicationWindow(HINSTANCE instance) {
 }
 
 bool CreateForm(HINSTANCE instance) {
-    g.picture = LoadBitmapA(instance, "TITLE");
+    // A 24-bit picture has no colour table: its bits follow the header.
+    HRSRC resource = FindResourceA(instance, "TITLE", MAKEINTRESOURCEA(2)); // RT_BITMAP
+    g.picture = resource
+                    ? static_cast<const BITMAPINFO*>(LockResource(LoadResource(instance, resource)))
+                    : nullptr;
     if (!g.picture)
         return false;
-    BITMAP info{};
-    GetObjectA(g.picture, sizeof info, &info);
-    g.pictureSize = SIZE{info.bmWidth, info.bmHeight};
+    g.pictureBits = reinterpret_cast<const BYTE*>(g.picture) + g.picture->bmiHeader.biSize;
 
     // 8 point: -11 at 96 pixels per inch. (The benchmark's display is at 96,
     // where the installer scales nothing else either.)
@@ -408,6 +431,7 @@ void ShowCentred(HWND hwnd) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!CreateApplicationWindow(instance) || !CreateForm(instance))
         return 1;
+    std::atexit(CleanUp);
     ShowCentred(g.form);
     // The taskbar button appears with the form.
     ShowWindow(g.application, SW_SHOWNOACTIVATE);
@@ -423,5 +447,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    ExitProgram();
+    return 0; // the start-up code's exit runs the clean-up
 }

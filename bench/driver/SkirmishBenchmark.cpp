@@ -653,7 +653,8 @@ int main(int argc, char** argv) {
             row("start -> first paint", "ms", &Run::paintMs, 1.05);
             row("install click -> message box", "ms", &Run::clickMs, 1.05);
             row("exit click -> process ended", "ms", &Run::exitMs, 1.05);
-            row("peak working set", "KiB", &Run::peakKiB, 0.99);
+            // Against a floor that keeps no decoded copy of the picture either.
+            row("peak working set", "KiB", &Run::peakKiB, 1.01);
             // Under Wine every program carries Wine's own ~20 MB, which flattens the ratio.
             std::printf("peak working set A - %s: %+.0f KiB\n\n", name,
                         median(column(runsA, &Run::peakKiB)) -

@@ -218,6 +218,9 @@ TApplication::~TApplication() {
 }
 
 void TApplication::RunExitProcedure() {
+    // From here on a hidden form does not hide the application window: it
+    // goes with the application object, and its taskbar button with it.
+    exiting_ = true;
     if (hwnd_) {
         // Disabled first, so that hiding or destroying the active form hands
         // the activation to nobody rather than to this window and back.
@@ -350,7 +353,7 @@ void TApplication::ShowErrorText(const char* message) noexcept {
 }
 
 void TApplication::FormVisibilityChanged() {
-    if (!hwnd_)
+    if (!hwnd_ || exiting_)
         return;
     const bool anyVisible =
         std::any_of(forms_.begin(), forms_.end(), [](const auto& form) { return form->Visible(); });

@@ -85,6 +85,7 @@ class TApplication : public WindowObject, public TFormOwner {
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool minimized_ = false;
+    bool exiting_ = false; // the exit procedure has begun
 };
 
 extern TApplication* Application;

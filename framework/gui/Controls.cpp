@@ -59,24 +59,48 @@ void TImage::Paint(HDC hdc) const {
         return;
     const int width = stretch_ ? Width() : picture_.width;
     const int height = stretch_ ? Height() : picture_.height;
-    const auto draw = [&] {
-        ::StretchDIBits(hdc, Left(), Top(), width, height, 0, 0, picture_.width, picture_.height,
-                        picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
-    };
-
     if (::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) > 8) {
         // Plain row and column dropping: fast, and faithful enough at this depth.
         ::SetStretchBltMode(hdc, COLORONCOLOR);
-        draw();
+        ::StretchDIBits(hdc, Left(), Top(), width, height, 0, 0, picture_.width, picture_.height,
+                        picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
         return;
     }
+    // Halftoned into an 8-bit DIB section whose colours are the halftone
+    // palette's, then copied with that palette realised. Wine 8 draws HALFTONE
+    // straight onto a window DC black at this depth; this way is right on
+    // Windows as well, and the copy needs no further colour matching.
     if (!halftone_)
         halftone_.reset(::CreateHalftonePalette(hdc));
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } table{};
+    PALETTEENTRY entries[256]{};
+    const UINT count = ::GetPaletteEntries(halftone_.get(), 0, 256, entries);
+    for (UINT i = 0; i < count; ++i)
+        table.colours[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    table.header.biSize = sizeof table.header;
+    table.header.biWidth = width;
+    table.header.biHeight = -height;
+    table.header.biPlanes = 1;
+    table.header.biBitCount = 8;
+    table.header.biCompression = BI_RGB;
+    table.header.biClrUsed = count;
+    void* bits = nullptr;
+    UniqueBitmap halftoned(::CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(&table),
+                                              DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueMemoryDc memory(::CreateCompatibleDC(hdc));
+    if (!halftoned || !memory)
+        return;
+    SelectedObject target(memory.get(), halftoned.get());
+    ::SetStretchBltMode(memory.get(), HALFTONE);
+    ::SetBrushOrgEx(memory.get(), 0, 0, nullptr); // required after choosing HALFTONE
+    ::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, picture_.width, picture_.height,
+                    picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
     HPALETTE previous = ::SelectPalette(hdc, halftone_.get(), FALSE);
     ::RealizePalette(hdc);
-    ::SetStretchBltMode(hdc, HALFTONE);
-    ::SetBrushOrgEx(hdc, 0, 0, nullptr); // required after choosing HALFTONE
-    draw();
+    ::BitBlt(hdc, Left(), Top(), width, height, memory.get(), 0, 0, SRCCOPY);
     ::SelectPalette(hdc, previous, FALSE);
 }
 

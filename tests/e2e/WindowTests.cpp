@@ -2,6 +2,11 @@
 // texts, owners, styles, geometry and the start-up paths.
 #include "Fixture.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "InProcess.h"
+
 namespace e2e {
 namespace {
 
@@ -30,16 +35,64 @@ TEST_F(ApplicationWindow, IsAnUnownedZeroSizedPopupAtTheScreenCentreNamedAfterTh
     EXPECT_TRUE(SameRect(rect, MakeRect(cx / 2, cy / 2, cx / 2, cy / 2))) << Describe(rect);
 }
 
+// Read inside the program by the inspector DLL: another process cannot see a
+// window's system menu or its icons under Wine.
+std::optional<platform::Inspection> InspectInside(HWND application, HWND form) {
+    return platform::InspectProgram(::GetWindowThreadProcessId(application, nullptr), application,
+                                    form);
+}
+
 TEST_F(ApplicationWindow, SystemMenuOffersNeitherMaximizeNorSizeNorMove) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    HMENU menu = ::GetSystemMenu(application_, FALSE);
-    if (!menu)
-        GTEST_SKIP() << "this platform gives no access to another process's system menu (Wine)";
-    EXPECT_EQ(::GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
-    EXPECT_EQ(::GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
-    EXPECT_EQ(::GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), 0xFFFFFFFFu);
-    EXPECT_NE(::GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), 0xFFFFFFFFu);
-    EXPECT_NE(::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), 0xFFFFFFFFu);
+    const std::optional<platform::Inspection> inside = InspectInside(application_, form_);
+    ASSERT_TRUE(inside.has_value()) << "the inspector DLL did not report from inside the program";
+    ASSERT_GT(inside->menuItems, 0) << "no system menu";
+    const std::vector<UINT> ids(
+        inside->menuIds, inside->menuIds + std::min(inside->menuItems, platform::kMaxMenuItems));
+    const auto has = [&](UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    for (UINT gone : {SC_MAXIMIZE, SC_SIZE, SC_MOVE})
+        EXPECT_FALSE(has(gone)) << "item " << std::hex << gone << " is still there";
+    for (UINT kept : {SC_RESTORE, SC_MINIMIZE, SC_CLOSE})
+        EXPECT_TRUE(has(kept)) << "item " << std::hex << kept << " is missing";
+}
+
+// The taskbar's icon: the program's MAINICON, as the system chose its image.
+TEST_F(ApplicationWindow, LargeIconIsTheMainIcon) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::optional<platform::Inspection> inside = InspectInside(application_, form_);
+    ASSERT_TRUE(inside.has_value()) << "the inspector DLL did not report from inside the program";
+    ASSERT_EQ(inside->iconImages, 2) << "MAINICON should hold a 16- and a 256-colour image";
+    const platform::IconMatch& icon = inside->applicationIcon;
+    ASSERT_TRUE(icon.present) << "the application window has no large icon";
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.height, 32);
+    EXPECT_GE(platform::SameImage(*inside, icon), 0)
+        << "unlike both MAINICON images: distances " << icon.distance[0] << ", "
+        << icon.distance[1];
+}
+
+// Exit's clean-up, watched as it happens: the form (with its buttons) goes
+// before the application window, and the process ends with status 0.
+TEST_F(ApplicationWindow, ExitDestroysTheFormAndItsButtonsBeforeTheApplicationWindow) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    // The poll at which each was first seen gone; -1: never.
+    int formGone = -1, buttonGone = -1, applicationGone = -1;
+    ::PostMessageW(exit_, BM_CLICK, 0, 0);
+    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+    for (int poll = 0; applicationGone < 0 && ::GetTickCount64() < deadline; ++poll) {
+        if (buttonGone < 0 && (!::IsWindow(install_) || !::IsWindow(exit_)))
+            buttonGone = poll;
+        if (formGone < 0 && !::IsWindow(form_))
+            formGone = poll;
+        if (!::IsWindow(application_))
+            applicationGone = poll;
+    }
+    ASSERT_GE(applicationGone, 0) << "the application window was never destroyed";
+    EXPECT_GE(formGone, 0);
+    EXPECT_LE(buttonGone, formGone) << "a button outlived the form";
+    EXPECT_LE(formGone, applicationGone) << "the application window went before the form";
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
 }
 
 // ---- The main window
@@ -69,6 +122,23 @@ TEST_F(MainWindow, HasAFixedFrameWithTheSystemMenuOnlyCentredOnTheScreen) {
     EXPECT_FALSE(::IsZoomed(form_));
 
     ExpectStoredClientSizeCentred(form_);
+}
+
+// Above 8 bits per pixel the caption shows the 256-colour image (the 8-bit
+// display's case is in tests/platform).
+TEST_F(MainWindow, LargeIconIsThe256ColourImageAbove8Bits) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::optional<platform::Inspection> inside = InspectInside(application_, form_);
+    ASSERT_TRUE(inside.has_value()) << "the inspector DLL did not report from inside the program";
+    ASSERT_GT(inside->screenBits, 8);
+    const int deep = platform::ImageWithBits(*inside, 8),
+              shallow = platform::ImageWithBits(*inside, 4);
+    ASSERT_GE(deep, 0) << "MAINICON has no 256-colour image";
+    ASSERT_GE(shallow, 0) << "MAINICON has no 16-colour image";
+    const platform::IconMatch& icon = inside->formIcon;
+    ASSERT_TRUE(icon.present) << "the main window has no large icon";
+    EXPECT_EQ(icon.distance[deep], 0u) << "not the 256-colour image";
+    EXPECT_NE(icon.distance[shallow], 0u) << "the two images cannot be told apart";
 }
 
 TEST_F(MainWindow, ButtonsAreTheOnlyChildWindowsAtTheirStoredPlaces) {

@@ -1,0 +1,163 @@
+# Sourced by the platform tests (tests/platform): environments that the shared
+# test prefix cannot be, each a display and a 32-bit prefix of its own, made
+# with the functions of wine-env.sh and marked as that prefix is, so that
+# scripts/wine-in-test-prefix.sh lets the tests' Wine run there and nowhere else.
+#   start_platform_env eight-bit   - an 8 bpp (PseudoColor) Xvfb
+#   start_platform_env shell       - Wine's virtual desktop "shell", with its taskbar
+#   start_platform_env two-monitor - Xorg with the dummy driver and Xinerama:
+#                                    1024x768 primary, 800x600 to its right
+#   stop_platform_env              - ends the server and the display, removes the prefix
+# Only from inside a run of scripts/test.sh: the guard's own check comes first.
+set -euo pipefail
+
+_platform_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$_platform_root/scripts/wine-env.sh"
+
+_platform_xorg_pid=""
+_platform_xorg_dir=""
+# Xorg with the dummy driver comes up in about a second; beyond this it will not.
+SKIRMISH_XORG_WAIT_S=${SKIRMISH_XORG_WAIT_S:-10}
+
+_platform_xorg_config() {
+    local screen
+    cat <<'CONF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+    Option "Xinerama" "on"
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+EndSection
+CONF
+    for screen in "0 1024x768" "1 800x600"; do
+        set -- $screen
+        cat <<CONF
+Section "Device"
+    Identifier "card$1"
+    Driver "dummy"
+    VideoRam 16384
+EndSection
+Section "Screen"
+    Identifier "screen$1"
+    Device "card$1"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "$2"
+    EndSubSection
+EndSection
+CONF
+    done
+    cat <<'CONF'
+Section "ServerLayout"
+    Identifier "two monitors"
+    Screen 0 "screen0"
+    Screen 1 "screen1" RightOf "screen0"
+EndSection
+CONF
+}
+
+# Xorg on a free display number, as start_xvfb starts Xvfb: it reports the
+# number on a descriptor once it is ready. Gives up with Xorg's log.
+_platform_start_xorg() {
+    local fifo fd display="" waited=0
+    _platform_xorg_dir=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-xorg.XXXXXX")
+    mkdir "$_platform_xorg_dir/conf.d" # empty: no system snippets
+    _platform_xorg_config >"$_platform_xorg_dir/xorg.conf"
+    fifo="$_platform_xorg_dir/displayfd"
+    mkfifo "$fifo"
+    exec {fd}<>"$fifo"
+    rm -f "$fifo"
+    Xorg -displayfd 3 -config "$_platform_xorg_dir/xorg.conf" -configdir "$_platform_xorg_dir/conf.d" \
+        -noreset -nolisten tcp -novtswitch -sharevts -logfile "$_platform_xorg_dir/Xorg.log" \
+        3>&"$fd" </dev/null >"$_platform_xorg_dir/stderr" 2>&1 &
+    _platform_xorg_pid=$!
+    until read -r -t 0.5 -u "$fd" display; do
+        waited=$((waited + 1))
+        if ! kill -0 "$_platform_xorg_pid" 2>/dev/null || ((waited >= SKIRMISH_XORG_WAIT_S * 2)); then
+            exec {fd}<&-
+            echo "wine-platform-env: Xorg reported no display within $SKIRMISH_XORG_WAIT_S s; its output and log:" >&2
+            cat "$_platform_xorg_dir/stderr" "$_platform_xorg_dir/Xorg.log" 2>/dev/null | sed 's/^/    /' >&2
+            _platform_stop_xorg
+            return 1
+        fi
+    done
+    exec {fd}<&-
+    export DISPLAY=":$display"
+    export SKIRMISH_TEST_DISPLAY="$DISPLAY"
+    echo "wine-platform-env: two-monitor Xorg on $DISPLAY"
+}
+
+_platform_stop_xorg() {
+    if [[ -n $_platform_xorg_pid ]]; then
+        kill "$_platform_xorg_pid" 2>/dev/null || true
+        wait "$_platform_xorg_pid" 2>/dev/null || true
+        _platform_xorg_pid=""
+    fi
+    if [[ -n $_platform_xorg_dir ]]; then
+        rm -rf "$_platform_xorg_dir"
+        _platform_xorg_dir=""
+    fi
+}
+
+# Settings on top of the shared ones; they take effect at the next server start.
+_platform_registry() {
+    echo 'REGEDIT4'
+    case $1 in
+    shell)
+        cat <<'REG'
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="shell"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"shell"="1024x768"
+REG
+        ;;
+    two-monitor)
+        # Without it Wine 8.0's desktop process aborts on this server and one
+        # monitor is seen.
+        cat <<'REG'
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"UseXVidMode"="N"
+REG
+        ;;
+    esac
+}
+
+start_platform_env() {
+    local kind=$1
+    bash "$_platform_root/scripts/wine-in-test-prefix.sh" --check || return 1
+    case $kind in
+    eight-bit) SKIRMISH_XVFB_SCREEN=1024x768x8 start_xvfb ;;
+    shell) start_xvfb ;;
+    two-monitor) _platform_start_xorg ;;
+    *)
+        echo "wine-platform-env: no environment $kind" >&2
+        return 2
+        ;;
+    esac
+    SKIRMISH_WINEARCH=win32 start_test_wine
+    if [[ $kind != eight-bit ]]; then
+        _platform_registry "$kind" >"$WINEPREFIX/drive_c/skirmish-platform.reg"
+        wine regedit /S 'C:\skirmish-platform.reg' </dev/null >/dev/null 2>&1
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+        wineserver -p </dev/null >/dev/null 2>&1 || true
+        wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+    fi
+    echo "wine-platform-env: $kind ready"
+}
+
+stop_platform_env() {
+    stop_test_env
+    _platform_stop_xorg
+}

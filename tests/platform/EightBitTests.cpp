@@ -1,0 +1,268 @@
+// The program on an 8 bpp (PseudoColor) display, read back through GDI: the
+// picture halftoned through the halftone palette, the caption's 16-colour
+// icon, and the system colours as this display shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Fixture.h"
+#include "InProcess.h"
+
+namespace e2e {
+namespace {
+
+int ScreenBits() {
+    HDC screen = ::GetDC(nullptr);
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+// The picture halftoned the way the program must: HALFTONE into an 8-bit DIB
+// whose colour table is the halftone palette; read back through that table.
+Image HalftonedThroughThePalette(const Image& source, int width, int height) {
+    Image result;
+    HDC screen = ::GetDC(nullptr);
+    HPALETTE palette = ::CreateHalftonePalette(screen);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } table{};
+    PALETTEENTRY entries[256]{};
+    const UINT count = ::GetPaletteEntries(palette, 0, 256, entries);
+    for (UINT i = 0; i < count; ++i)
+        table.colours[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    table.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 8, BI_RGB};
+    table.header.biClrUsed = count;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&table), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
+    HDC memory = ::CreateCompatibleDC(screen);
+    if (dib && memory) {
+        HGDIOBJ old = ::SelectObject(memory, dib);
+        ::SetStretchBltMode(memory, HALFTONE);
+        ::SetBrushOrgEx(memory, 0, 0, nullptr);
+        BITMAPINFO from{};
+        from.bmiHeader =
+            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), source.width, -source.height, 1, 32, BI_RGB};
+        ::StretchDIBits(memory, 0, 0, width, height, 0, 0, source.width, source.height,
+                        source.pixels.data(), &from, DIB_RGB_COLORS, SRCCOPY);
+        ::GdiFlush();
+        const int stride = (width + 3) & ~3;
+        result.width = width;
+        result.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const RGBQUAD& c = table.colours[static_cast<const BYTE*>(bits)[y * stride + x]];
+                result.pixels.push_back(RGB(c.rgbBlue, c.rgbGreen, c.rgbRed)); // 0x00RRGGBB
+            }
+        ::SelectObject(memory, old);
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    if (dib)
+        ::DeleteObject(dib);
+    ::DeleteObject(palette);
+    ::ReleaseDC(nullptr, screen);
+    return result;
+}
+
+struct Comparison {
+    double meanError[3] = {}; // red, green, blue
+    int black = 0;
+    int pixels = 0;
+    bool Close() const {
+        return pixels > 0 && *std::max_element(meanError, meanError + 3) <= 16.0 &&
+               black * 100 <= pixels;
+    }
+};
+
+Comparison ComparePicture(const Image& shown, const Image& expected) {
+    Comparison result;
+    long long sum[3] = {};
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const COLORREF seen = shown.At(x, y);
+            const COLORREF wanted = expected.At(x, y);
+            if (seen == CLR_INVALID)
+                return Comparison{};
+            sum[0] += std::abs(GetRValue(seen) - GetRValue(wanted));
+            sum[1] += std::abs(GetGValue(seen) - GetGValue(wanted));
+            sum[2] += std::abs(GetBValue(seen) - GetBValue(wanted));
+            result.black += seen == RGB(0, 0, 0) && wanted != RGB(0, 0, 0);
+            ++result.pixels;
+        }
+    for (int c = 0; c < 3; ++c)
+        result.meanError[c] = static_cast<double>(sum[c]) / std::max(1, result.pixels);
+    return result;
+}
+
+// A window of the driver's own on the same display, drawn by GDI here and
+// read back the same way as the program's: what this display shows for it.
+class ReferenceWindow {
+  public:
+    ReferenceWindow(int width, int height) {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"EightBitReference"; // no background: nothing paints over
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName,
+                                    L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                    nullptr, windowClass.hInstance, nullptr);
+    }
+    ~ReferenceWindow() { ::DestroyWindow(window_); }
+    ReferenceWindow(const ReferenceWindow&) = delete;
+    ReferenceWindow& operator=(const ReferenceWindow&) = delete;
+
+    // Draws (a few times, until the window is surely on the screen) and captures.
+    Image Draw(const std::function<void(HDC)>& draw) {
+        Image image;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageW(&message);
+            HDC dc = ::GetDC(window_);
+            draw(dc);
+            ::GdiFlush();
+            ::ReleaseDC(window_, dc);
+            ::Sleep(50);
+            image = CaptureClient(window_);
+        }
+        return image;
+    }
+    // The colours of a block filled with a system colour's brush: one outside
+    // the palette may come out dithered, so all of them count.
+    std::set<COLORREF> FillColours(int systemColour) {
+        const Image block = Draw([&](HDC dc) {
+            RECT all{0, 0, 16, 16};
+            ::FillRect(dc, &all, ::GetSysColorBrush(systemColour));
+        });
+        std::set<COLORREF> colours;
+        for (int y = 0; y < std::min(16, block.height); ++y)
+            for (int x = 0; x < std::min(16, block.width); ++x)
+                colours.insert(block.At(x, y));
+        return colours;
+    }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+::testing::AssertionResult RegionInColours(const Image& image, const RECT& region,
+                                           const std::set<COLORREF>& colours) {
+    int wrong = 0;
+    std::string first;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+            if (!colours.count(image.At(x, y)) && wrong++ == 0) {
+                char text[64];
+                std::snprintf(text, sizeof text, "(%d,%d) is %06lX", x, y,
+                              static_cast<unsigned long>(image.At(x, y)));
+                first = text;
+            }
+    if (colours.empty())
+        return ::testing::AssertionFailure() << "no reference colours";
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels of " << Describe(region)
+                                         << " unlike GDI's own fill; first " << first;
+}
+
+class EightBitDisplay : public SkirmishTest {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(ScreenBits(), 8) << "this environment should be an 8 bpp display";
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
+    }
+};
+
+// Read in the program: on a palette display only the process that realised
+// the colours maps the screen's pixels back to them (another process sees the
+// nearest of its own).
+TEST_F(EightBitDisplay, PictureIsTheTitlePictureHalftonedThroughTheHalftonePalette) {
+    const int width = kImageRect.right - kImageRect.left,
+              height = kImageRect.bottom - kImageRect.top;
+    const std::optional<Image> title = LoadBmp(TitlePictureFile());
+    ASSERT_TRUE(title.has_value()) << "cannot read the title picture";
+    int sourceBlack = 0;
+    for (uint32_t pixel : title->pixels)
+        sourceBlack += pixel == 0;
+    ASSERT_EQ(sourceBlack, 0) << "the title picture should have no pure black";
+    // Pure black in the expected picture is the palette's nearest colour to a
+    // dark one: only black elsewhere is wrong.
+    const Image expected = HalftonedThroughThePalette(*title, width, height);
+    ASSERT_EQ(expected.width, width) << "the test's own halftoning failed";
+
+    Image shown;
+    Comparison seen;
+    WaitUntil([&] {
+        const auto inside =
+            std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
+                ::GetWindowThreadProcessId(form_, nullptr), application_, form_, kImageRect));
+        if (!inside->has_value())
+            return false;
+        shown.width = width;
+        shown.height = height;
+        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
+        seen = ComparePicture(shown, expected);
+        return seen.Close();
+    });
+    EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
+                              << seen.meanError[1] << ", " << seen.meanError[2] << "; "
+                              << seen.black << " of " << seen.pixels
+                              << " pixels pure black where the picture is not";
+    std::printf("picture: mean error %.1f, %.1f, %.1f; %d of %d pixels wrongly black\n",
+                seen.meanError[0], seen.meanError[1], seen.meanError[2], seen.black, seen.pixels);
+}
+
+TEST_F(EightBitDisplay, CaptionShowsThe16ColourImage) {
+    const std::optional<platform::Inspection> inside =
+        platform::InspectProgram(::GetWindowThreadProcessId(form_, nullptr), application_, form_);
+    ASSERT_TRUE(inside.has_value()) << "the inspector DLL did not report from inside the program";
+    EXPECT_EQ(inside->screenBits, 8);
+    const int shallow = platform::ImageWithBits(*inside, 4),
+              deep = platform::ImageWithBits(*inside, 8);
+    ASSERT_GE(shallow, 0) << "MAINICON has no 16-colour image";
+    ASSERT_GE(deep, 0) << "MAINICON has no 256-colour image";
+    const platform::IconMatch& icon = inside->formIcon;
+    ASSERT_TRUE(icon.present) << "the main window has no large icon";
+    EXPECT_EQ(icon.distance[shallow], 0u) << "not the 16-colour image";
+    EXPECT_NE(icon.distance[deep], 0u) << "the two images cannot be told apart here";
+}
+
+TEST_F(EightBitDisplay, BevelAndButtonsAreInTheSystemColoursAsTheDisplayShowsThem) {
+    ReferenceWindow reference(16, 16);
+    const std::set<COLORREF> shadow = reference.FillColours(COLOR_BTNSHADOW);
+    const std::set<COLORREF> highlight = reference.FillColours(COLOR_BTNHIGHLIGHT);
+    const std::set<COLORREF> face = reference.FillColours(COLOR_BTNFACE);
+    const std::set<COLORREF> frame = reference.FillColours(COLOR_WINDOWFRAME);
+
+    const Image client = CaptureClientWhen(form_, [&](const Image& image) {
+        return shadow.count(image.At(0, 0)) && highlight.count(image.At(320, 136));
+    });
+    EXPECT_TRUE(RegionInColours(client, MakeRect(0, 0, 1, 137), shadow)) << "left column";
+    EXPECT_TRUE(RegionInColours(client, MakeRect(0, 0, 320, 1), shadow)) << "top row";
+    EXPECT_TRUE(RegionInColours(client, MakeRect(320, 0, 321, 136), highlight)) << "right column";
+    EXPECT_TRUE(RegionInColours(client, MakeRect(1, 136, 321, 137), highlight)) << "bottom row";
+    EXPECT_TRUE(RegionInColours(client, MakeRect(1, 1, 8, 136), face))
+        << "band left of the picture";
+    EXPECT_TRUE(RegionInColours(client, MakeRect(0, 137, 322, 144), face)) << "below the frame";
+
+    // The focused button's outline, and the other button's face beside its caption.
+    const Image install = CaptureClientWhen(
+        install_, [&](const Image& image) { return frame.count(image.At(0, 0)) != 0; });
+    EXPECT_TRUE(RegionInColours(install, MakeRect(0, 0, 225, 1), frame)) << "Install's outline";
+    EXPECT_TRUE(RegionInColours(install, MakeRect(0, 0, 1, 25), frame)) << "Install's outline";
+    const Image exit = CaptureClient(exit_);
+    EXPECT_TRUE(RegionInColours(exit, MakeRect(4, 4, 20, 20), face)) << "Exit's face";
+}
+
+} // namespace
+} // namespace e2e

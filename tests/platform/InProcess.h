@@ -1,0 +1,23 @@
+#pragma once
+// The driver's side of the inspector DLL: runs it inside a started program
+// and returns what it read there.
+
+#include <memory>
+#include <optional>
+
+#include "Inspection.h"
+
+namespace platform {
+
+// Hooks the program's thread, wakes it with a posted WM_NULL and waits for
+// the report; nothing when the DLL cannot be hooked in or does not answer.
+// With a capture rectangle, also reads those pixels of the form's client area.
+std::optional<Inspection> InspectProgram(DWORD threadId, HWND application, HWND form,
+                                         const RECT& capture = RECT{});
+
+// The MAINICON image with that many bits per pixel, -1 when there is none.
+int ImageWithBits(const Inspection& inspection, WORD bits);
+// The image the icon is, drawn alike to the last pixel; -1 when none.
+int SameImage(const Inspection& inspection, const IconMatch& icon);
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The two-monitor environment's Xorg start against a stand-in Xorg (a real
+# one cannot be made to fail on demand): one that dies at once, one that never
+# answers, one that works. A failure must end the start with Xorg's output and
+# log within the limit, leaving no process and no files behind; success exports
+# the display it reported, and the configuration asks for two screens side by
+# side with Xinerama.
+#   xorg_start.sh <scripts/wine-platform-env.sh>
+set -uo pipefail
+platform_env=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-xorg-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/bin" "$scratch/tmp"
+cat >"$scratch/bin/Xorg" <<'FAKE'
+#!/usr/bin/env bash
+echo $$ >"$FAKE_XORG_PIDFILE"
+while (($#)); do
+    case $1 in
+    -logfile) log=$2; shift ;;
+    -config) cp "$2" "$FAKE_XORG_PIDFILE.conf" ;;
+    esac
+    shift
+done
+echo "(EE) the log of the stand-in" >"$log"
+case $FAKE_XORG_MODE in
+dies) echo "Fatal server error: no screens found" >&2; exit 1 ;;
+silent) exec sleep 300 ;;
+ready) echo 96 >&3; exec sleep 300 ;;
+esac
+FAKE
+chmod +x "$scratch/bin/Xorg"
+
+# mode | expected status | texts expected in the output (;-separated) | display afterwards
+cases=(
+    "dies|1|no screens found;the log of the stand-in|:5"
+    "silent|1|no display within 1 s;the log of the stand-in|:5"
+    "ready|0|two-monitor Xorg on :96|:96"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r mode want_status want_texts want_display <<<"$row"
+    pidfile="$scratch/$mode.pid"
+    output=$(env -u SKIRMISH_TEST_DISPLAY PATH="$scratch/bin:$PATH" FAKE_XORG_MODE=$mode \
+        FAKE_XORG_PIDFILE=$pidfile SKIRMISH_XORG_WAIT_S=1 DISPLAY=:5 TMPDIR="$scratch/tmp" bash -c '
+            source "$1"
+            status=0
+            _platform_start_xorg || status=$?
+            echo "status=$status display=$DISPLAY"
+            [[ $status -eq 0 ]] && _platform_stop_xorg
+            exit 0' _ "$platform_env" 2>&1)
+    status_line=$(grep '^status=' <<<"$output" || true)
+    if [[ $status_line != "status=$want_status display=$want_display" ]]; then
+        fail "$mode: expected status $want_status and DISPLAY $want_display, got: $output"
+    else
+        IFS=';' read -ra texts <<<"$want_texts"
+        missing=""
+        for text in "${texts[@]}"; do
+            grep -qF "$text" <<<"$output" || missing+=" \"$text\""
+        done
+        [[ -z $missing ]] && echo "$mode: as expected" || fail "$mode: the output lacks$missing: $output"
+    fi
+    if [[ -s $pidfile ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+        fail "$mode: the stand-in Xorg is still running"
+        kill "$(cat "$pidfile")"
+    fi
+    [[ -z $(ls -A "$scratch/tmp") ]] || fail "$mode: left files behind: $(ls -A "$scratch/tmp")"
+done
+
+config="$scratch/ready.pid.conf"
+for line in 'Option "Xinerama" "on"' 'Screen 1 "screen1" RightOf "screen0"' 'Modes "1024x768"' \
+    'Modes "800x600"' 'Driver "dummy"'; do
+    grep -qF "$line" "$config" || fail "the configuration lacks: $line"
+done
+exit $((failures > 0))
