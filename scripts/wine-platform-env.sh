@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the platform tests (tests/platform): environments that the shared
 # test prefix cannot be, each a display and a 32-bit prefix of its own, made
 # with the functions of wine-env.sh and marked as that prefix is, so that
@@ -146,6 +147,14 @@ start_platform_env() {
         ;;
     esac
     SKIRMISH_WINEARCH=win32 start_test_wine
+    if [[ $kind == shell ]]; then
+        # Wine 8's shell desktop shows no taskbar while the menu builder is
+        # off (measured), so it runs here, writing its menus and launchers
+        # into the throwaway prefix rather than the user's home.
+        export WINEDLLOVERRIDES="mscoree,mshtml="
+        export XDG_CONFIG_HOME="$WINEPREFIX/xdg/config" XDG_DATA_HOME="$WINEPREFIX/xdg/data"
+        mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+    fi
     if [[ $kind != eight-bit ]]; then
         _platform_registry "$kind" >"$WINEPREFIX/drive_c/skirmish-platform.reg"
         wine regedit /S 'C:\skirmish-platform.reg' </dev/null >/dev/null 2>&1
