@@ -80,12 +80,16 @@ TEST_F(ApplicationWindow, ExitDestroysTheFormAndItsButtonsBeforeTheApplicationWi
     int formGone = -1, buttonGone = -1, applicationGone = -1;
     ::PostMessageW(exit_, BM_CLICK, 0, 0);
     const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+    // Each poll looks at the last to go first: whatever went before it is then
+    // seen gone in the same poll, however the process is scheduled between
+    // the looks.
     for (int poll = 0; applicationGone < 0 && ::GetTickCount64() < deadline; ++poll) {
-        if (buttonGone < 0 && (!::IsWindow(install_) || !::IsWindow(exit_)))
-            buttonGone = poll;
+        const bool applicationGoneNow = !::IsWindow(application_);
         if (formGone < 0 && !::IsWindow(form_))
             formGone = poll;
-        if (!::IsWindow(application_))
+        if (buttonGone < 0 && (!::IsWindow(install_) || !::IsWindow(exit_)))
+            buttonGone = poll;
+        if (applicationGoneNow)
             applicationGone = poll;
     }
     ASSERT_GE(applicationGone, 0) << "the application window was never destroyed";

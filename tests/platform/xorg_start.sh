@@ -43,7 +43,7 @@ for row in "${cases[@]}"; do
     IFS='|' read -r mode want_status want_texts want_display <<<"$row"
     pidfile="$scratch/$mode.pid"
     output=$(env -u SKIRMISH_TEST_DISPLAY PATH="$scratch/bin:$PATH" FAKE_XORG_MODE=$mode \
-        FAKE_XORG_PIDFILE=$pidfile SKIRMISH_XORG_WAIT_S=1 DISPLAY=:5 TMPDIR="$scratch/tmp" bash -c '
+        FAKE_XORG_PIDFILE="$pidfile" SKIRMISH_XORG_WAIT_S=1 DISPLAY=:5 TMPDIR="$scratch/tmp" bash -c '
             source "$1"
             status=0
             _platform_start_xorg || status=$?
