@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "Inspection.h"
+#include "InsideReport.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // program's process loads it by its full path.
 #include <windows.h>
 
-#include "Inspection.h"
+#include "InsideReport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the inspector DLL (Inspector.cpp) reads inside the program's own
+// What the inspector DLL (InsideHook.cpp) reads inside the program's own
 // process, where the system menu and the icons are visible, and hands back
 // through shared memory. Laid out the same in the DLL and in the driver.
 
