@@ -70,28 +70,15 @@ Bytes Nested(int depth) {
 
 class EditedCopies : public SkirmishTest {
   protected:
-    void TearDown() override {
-        SkirmishTest::TearDown();
-        if (!copy_.empty())
-            ::DeleteFileW(copy_.c_str());
-        if (!folder_.empty())
-            ::RemoveDirectoryW(folder_.c_str());
-    }
-
     // Skirmish.exe copied to a folder of its own, then edited.
     ::testing::AssertionResult MakeDamagedCopy(const Damage& damage) {
         WORD language = 0;
         const std::optional<Bytes> built = BuiltResource(damage.type, damage.resource, language);
         if (!built)
             return ::testing::AssertionFailure() << "the built program lacks the resource";
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        folder_ =
-            std::wstring(temp) + L"skirmish-damaged-" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(folder_.c_str(), nullptr);
-        copy_ = folder_ + L"\\Skirmish.exe";
-        if (!::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE))
-            return ::testing::AssertionFailure() << "cannot copy the program: " << ::GetLastError();
+        if (::testing::AssertionResult copied = CopyProgram(L"skirmish-damaged-", L"Skirmish.exe");
+            !copied)
+            return copied;
 
         const Bytes edited = damage.edit(*built);
         HANDLE update = ::BeginUpdateResourceW(copy_.c_str(), FALSE);
@@ -107,8 +94,6 @@ class EditedCopies : public SkirmishTest {
             return ::testing::AssertionFailure() << "UpdateResource: " << updateError;
         return ::testing::AssertionSuccess();
     }
-
-    std::wstring folder_, copy_;
 };
 
 // The copy and its rewriting work: an edit that changes nothing leaves a

@@ -91,6 +91,29 @@ bool SkirmishTest::QuietlyRunning() const {
     return program_->Running() && MessageBoxes().empty();
 }
 
+void SkirmishTest::TearDown() {
+    program_.reset();
+    if (!copy_.empty())
+        ::DeleteFileW(copy_.c_str());
+    if (!copyFolder_.empty())
+        ::RemoveDirectoryW(copyFolder_.c_str());
+}
+
+::testing::AssertionResult SkirmishTest::CopyProgram(const wchar_t* folderPrefix,
+                                                     const std::wstring& fileName) {
+    wchar_t temp[MAX_PATH];
+    if (::GetTempPathW(MAX_PATH, temp) == 0)
+        return ::testing::AssertionFailure() << "no temporary folder: " << ::GetLastError();
+    copyFolder_ = std::wstring(temp) + folderPrefix + std::to_wstring(::GetCurrentProcessId());
+    if (!::CreateDirectoryW(copyFolder_.c_str(), nullptr) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return ::testing::AssertionFailure() << "cannot make the folder: " << ::GetLastError();
+    copy_ = copyFolder_ + L"\\" + fileName;
+    if (!::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE))
+        return ::testing::AssertionFailure() << "cannot copy the program: " << ::GetLastError();
+    return ::testing::AssertionSuccess();
+}
+
 void SkirmishTest::Launch(const LaunchOptions& options, bool formVisible) {
     program_ = std::make_unique<Process>(options);
     ASSERT_TRUE(program_->Started()) << "CreateProcess failed with " << ::GetLastError();

@@ -47,7 +47,14 @@ POINT CentredOnWorkArea(const RECT& outer);
 
 class SkirmishTest : public ::testing::Test {
   protected:
-    void TearDown() override { program_.reset(); }
+    // The program goes first, then its copy, which only then may be deleted.
+    void TearDown() override;
+
+    // Copies the program to fileName in a folder of this test process's own
+    // (folderPrefix and the process id, in the temporary folder), as copy_;
+    // both are removed after the test.
+    ::testing::AssertionResult CopyProgram(const wchar_t* folderPrefix,
+                                           const std::wstring& fileName);
 
     // The centre of a button on the screen.
     POINT ScreenCentreOf(HWND button) const;
@@ -66,6 +73,7 @@ class SkirmishTest : public ::testing::Test {
     void ExpectCleanExit();
 
     std::unique_ptr<Process> program_;
+    std::wstring copyFolder_, copy_;
     HWND application_ = nullptr;
     HWND form_ = nullptr;
     HWND install_ = nullptr;

@@ -180,27 +180,10 @@ void PrintTo(const TitleCase& row, std::ostream* out) {
     *out << row.label;
 }
 
-class Title : public SkirmishTest, public ::testing::WithParamInterface<TitleCase> {
-  protected:
-    void TearDown() override {
-        SkirmishTest::TearDown(); // the copy can only go once the program has
-        if (!copy_.empty())
-            ::DeleteFileW(copy_.c_str());
-        if (!folder_.empty())
-            ::RemoveDirectoryW(folder_.c_str());
-    }
-    std::wstring folder_, copy_;
-};
+class Title : public SkirmishTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(Title, IsTheFileNameUpToItsFirstFullStopLowerCasedAfterTheFirstLetter) {
-    wchar_t temp[MAX_PATH];
-    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ =
-        std::wstring(temp) + L"skirmish-e2e-title-" + std::to_wstring(::GetCurrentProcessId());
-    ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr) ||
-                ::GetLastError() == ERROR_ALREADY_EXISTS);
-    copy_ = folder_ + L"\\" + GetParam().fileName;
-    ASSERT_TRUE(::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE)) << ::GetLastError();
+    ASSERT_TRUE(CopyProgram(L"skirmish-e2e-title-", GetParam().fileName));
 
     LaunchOptions options;
     options.exe = copy_;

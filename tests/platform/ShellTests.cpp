@@ -97,13 +97,6 @@ class WindowInFront {
 class ShellTaskbar : public SkirmishTest {
   protected:
     void SetUp() override { ASSERT_NE(TaskbarWindow(), nullptr) << "this desktop has no taskbar"; }
-    void TearDown() override {
-        SkirmishTest::TearDown();
-        if (!copy_.empty())
-            ::DeleteFileW(copy_.c_str());
-        if (!folder_.empty())
-            ::RemoveDirectoryW(folder_.c_str());
-    }
     // The program's one button, once it is there; fatal failure otherwise.
     void ExpectOnlyTheApplicationsButton(const std::wstring& title) {
         std::vector<TaskButton> buttons;
@@ -120,18 +113,8 @@ class ShellTaskbar : public SkirmishTest {
         EXPECT_EQ(WindowText(buttons[0].standsFor), title);
         button_ = buttons[0].button;
     }
-    std::wstring CopyNamed(const std::wstring& name) {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        folder_ =
-            std::wstring(temp) + L"skirmish-shell-" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(folder_.c_str(), nullptr);
-        copy_ = folder_ + L"\\" + name;
-        return ::CopyFileW(SkirmishExe().c_str(), copy_.c_str(), FALSE) ? copy_ : L"";
-    }
 
     HWND button_ = nullptr;
-    std::wstring folder_, copy_;
 };
 
 struct NameCase {
@@ -147,8 +130,8 @@ class ShellTaskbarNames : public ShellTaskbar, public ::testing::WithParamInterf
 TEST_P(ShellTaskbarNames, OneButtonForTheApplicationWindowWithTheTitleAndNoneForTheForm) {
     LaunchOptions options;
     if (*GetParam().fileName) {
-        options.exe = CopyNamed(GetParam().fileName);
-        ASSERT_FALSE(options.exe.empty()) << "cannot copy the program: " << ::GetLastError();
+        ASSERT_TRUE(CopyProgram(L"skirmish-shell-", GetParam().fileName));
+        options.exe = copy_;
     }
     ASSERT_NO_FATAL_FAILURE(Launch(options));
     ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
