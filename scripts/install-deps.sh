@@ -7,7 +7,10 @@
 # fonts, Xvfb, Xorg with the dummy video driver and the 32-bit Xinerama library
 # that 32-bit Wine asks for its monitors (the two-monitor tests), ImageMagick
 # (screenshots), Python 3 (the asset generator and the release ZIP), and the
-# checkers the test command runs: clang-format, clang-tidy and shellcheck.
+# checkers the test command runs: clang-format, clang-tidy and shellcheck; and
+# what makes and enters the Debian 13 root of the second Wine (Wine 10,
+# scripts/wine10-root.sh): mmdebstrap, bubblewrap, and the uid maps that let a
+# user who is not root make it.
 set -euo pipefail
 
 packages=(
@@ -20,6 +23,7 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
     python3 zip unzip
     clang-format-14 clang-tidy-14 shellcheck
+    mmdebstrap bubblewrap uidmap
 )
 
 missing=()

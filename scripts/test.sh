@@ -3,8 +3,13 @@
 # release package too) and runs every test under Wine in a throwaway prefix on
 # a private display. Tests run nowhere else: scripts/wine-in-test-prefix.sh,
 # CTest's emulator, refuses any other prefix or display.
+# Every Wine test runs twice, once under each Wine: Debian 12's Wine 8 and
+# Wine 10 from a Debian 13 root that scripts/wine10-root.sh makes once and
+# keeps outside the clone. Each Wine has its own prefix and display.
 # Extra arguments go to ctest. Exits non-zero on any failure.
 #   SKIRMISH_TEST_BUILD_TARGETS="a b"  build only these targets (no package)
+#   SKIRMISH_TEST_WINES="wine8"        make the environment of these Wines
+#                                      only (select their tests with -L)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Wine maps Unix file names through the locale's character set: without one
@@ -28,11 +33,32 @@ else
     cmake --build --preset mingw-i686 --target package
 fi
 
+read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
+if [[ " ${wines[*]} " == *" wine10 "* ]]; then
+    # Made once (a few minutes), then used as it is; a failure says how to retry.
+    SKIRMISH_WINE10_ROOT=$(bash scripts/wine10-root.sh)
+    export SKIRMISH_WINE10_ROOT
+fi
+
 source scripts/wine-env.sh
 trap stop_test_env EXIT
-# The display first: the prefix's desktop process binds to the display it starts on.
-start_xvfb
-start_test_wine
+# One prefix and display for each Wine. The display first: the prefix's
+# desktop process binds to the display it starts on. Wine 8's last, so that
+# ctest itself runs with that one (its check of the prefix asks for one).
+wine10_path="$PWD/scripts/wine10:$PATH"
+for wine in wine10 wine8; do
+    [[ " ${wines[*]} " == *" $wine "* ]] || continue
+    if [[ $wine == wine10 ]]; then
+        PATH=$wine10_path start_xvfb
+        PATH=$wine10_path start_test_wine
+        echo "test.sh: Wine 10 is $(PATH=$wine10_path wine --version)"
+    else
+        start_xvfb
+        start_test_wine
+        echo "test.sh: Wine 8 is $(wine --version)"
+    fi
+    declare -x "SKIRMISH_${wine^^}_PREFIX=$WINEPREFIX" "SKIRMISH_${wine^^}_DISPLAY=$DISPLAY"
+done
 export SKIRMISH_EXPECT_WOW64=1
 
 status=0

@@ -5,15 +5,21 @@
 #                       SKIRMISH_TEST_DISPLAY; fails if Xvfb does not come up
 #                       (its screen: SKIRMISH_XVFB_SCREEN, default 1024x768x24)
 #   start_test_wine   - throwaway WINEPREFIX (64-bit unless SKIRMISH_WINEARCH
-#                       says otherwise), one wineserver kept alive;
+#                       says otherwise), one wineserver kept alive, with the
+#                       Wine that comes first on PATH;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
-#   stop_test_env     - ends both and removes the prefix and its Wine server
-#                       folder (also run on exit)
+#   stop_test_env     - ends every server and display these started and
+#                       removes the prefixes and their Wine server folders
+#                       (also run on exit)
+# Each start may be called more than once (the test run makes one prefix and
+# display for each Wine); the exports name the latest.
 
-_skirmish_xvfb_pid=""
-_skirmish_xvfb_log=""
-_skirmish_prefix=""
+_skirmish_xvfb_pids=()
+_skirmish_xvfb_logs=()
+_skirmish_prefixes=()
+# The PATH each prefix was made with, which names its Wine.
+_skirmish_prefix_paths=()
 # How long Xvfb may take to report its display number.
 SKIRMISH_XVFB_WAIT_S=${SKIRMISH_XVFB_WAIT_S:-20}
 
@@ -43,12 +49,14 @@ start_test_wine() {
         echo "wine-env: start_xvfb first: the prefix's desktop binds to the display it starts on" >&2
         return 1
     fi
-    _skirmish_prefix=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-wine.XXXXXX")
+    local prefix
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-wine.XXXXXX")
+    _skirmish_prefixes+=("$prefix")
+    _skirmish_prefix_paths+=("$PATH")
     # The mark that lets the tests' Wine run here, and nowhere else.
-    printf 'prefix=%s\ndisplay=%s\n' "$_skirmish_prefix" "$DISPLAY" \
-        >"$_skirmish_prefix/.skirmish-test-prefix"
-    export WINEPREFIX="$_skirmish_prefix"
-    export SKIRMISH_TEST_PREFIX="$_skirmish_prefix"
+    printf 'prefix=%s\ndisplay=%s\n' "$prefix" "$DISPLAY" >"$prefix/.skirmish-test-prefix"
+    export WINEPREFIX="$prefix"
+    export SKIRMISH_TEST_PREFIX="$prefix"
     export WINEARCH=${SKIRMISH_WINEARCH:-win64}
     export WINEDEBUG=-all
     # No Mono or Gecko installers, and no menu builder, which would make
@@ -82,46 +90,43 @@ start_xvfb() {
     # Xvfb writes its display number to fd 3 once it is ready. The FIFO is
     # opened read-write, so opening it never waits for Xvfb; reading waits in
     # short steps, checking that Xvfb is still alive, up to a limit.
-    local fifo fd display="" waited=0
+    local fifo fd display="" waited=0 pid log
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     exec {fd}<>"$fifo"
     rm -f "$fifo"
-    _skirmish_xvfb_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$_skirmish_xvfb_log" 2>&1 &
-    _skirmish_xvfb_pid=$!
+    log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$log" 2>&1 &
+    pid=$!
     until read -r -t 0.5 -u "$fd" display; do
-        if ! kill -0 "$_skirmish_xvfb_pid" 2>/dev/null; then
+        if ! kill -0 "$pid" 2>/dev/null; then
             exec {fd}<&-
             echo "wine-env: Xvfb ended before it reported a display:" >&2
-            sed 's/^/    /' "$_skirmish_xvfb_log" >&2
-            _skirmish_stop_xvfb
+            sed 's/^/    /' "$log" >&2
+            _skirmish_stop_xvfb "$pid" "$log"
             return 1
         fi
         waited=$((waited + 1))
         if ((waited >= SKIRMISH_XVFB_WAIT_S * 2)); then
             exec {fd}<&-
             echo "wine-env: Xvfb reported no display within $SKIRMISH_XVFB_WAIT_S s; stopped it" >&2
-            _skirmish_stop_xvfb
+            _skirmish_stop_xvfb "$pid" "$log"
             return 1
         fi
     done
     exec {fd}<&-
+    _skirmish_xvfb_pids+=("$pid")
+    _skirmish_xvfb_logs+=("$log")
     export DISPLAY=":$display"
     export SKIRMISH_TEST_DISPLAY="$DISPLAY"
     echo "wine-env: private display $DISPLAY"
 }
 
+# Ends one Xvfb and removes its log.
 _skirmish_stop_xvfb() {
-    if [[ -n "$_skirmish_xvfb_pid" ]]; then
-        kill "$_skirmish_xvfb_pid" 2>/dev/null || true
-        wait "$_skirmish_xvfb_pid" 2>/dev/null || true
-        _skirmish_xvfb_pid=""
-    fi
-    if [[ -n "$_skirmish_xvfb_log" ]]; then
-        rm -f "$_skirmish_xvfb_log"
-        _skirmish_xvfb_log=""
-    fi
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    rm -f "$2"
 }
 
 # Wine's server keeps its socket in a folder named after the prefix folder's
@@ -141,14 +146,21 @@ _skirmish_remove_server_dir() {
 }
 
 stop_test_env() {
-    if [[ -n "$_skirmish_prefix" ]]; then
-        WINEPREFIX="$_skirmish_prefix" wineserver -k >/dev/null 2>&1 || true
-        WINEPREFIX="$_skirmish_prefix" wineserver -w >/dev/null 2>&1 || true
-        _skirmish_remove_server_dir "$_skirmish_prefix"
-        rm -rf "$_skirmish_prefix"
-        _skirmish_prefix=""
-        unset SKIRMISH_TEST_PREFIX
-    fi
-    _skirmish_stop_xvfb
+    local i prefix
+    for ((i = ${#_skirmish_prefixes[@]} - 1; i >= 0; i--)); do
+        prefix=${_skirmish_prefixes[i]}
+        PATH=${_skirmish_prefix_paths[i]} WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+        PATH=${_skirmish_prefix_paths[i]} WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
+        _skirmish_remove_server_dir "$prefix"
+        rm -rf "$prefix"
+    done
+    _skirmish_prefixes=()
+    _skirmish_prefix_paths=()
+    unset SKIRMISH_TEST_PREFIX
+    for ((i = ${#_skirmish_xvfb_pids[@]} - 1; i >= 0; i--)); do
+        _skirmish_stop_xvfb "${_skirmish_xvfb_pids[i]}" "${_skirmish_xvfb_logs[i]}"
+    done
+    _skirmish_xvfb_pids=()
+    _skirmish_xvfb_logs=()
     unset SKIRMISH_TEST_DISPLAY
 }

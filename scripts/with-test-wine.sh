@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a command with one of the test run's Wines: its throwaway prefix, its
+# private display and, for Wine 10, its programs first on PATH.
+#   with-test-wine.sh wine8|wine10 COMMAND [ARGS...]
+# scripts/test.sh makes a prefix and a display for each Wine and names them in
+# SKIRMISH_<WINE>_PREFIX and SKIRMISH_<WINE>_DISPLAY; every Wine test's command
+# starts with this (tests/CMakeLists.txt). Where they are not set (a bare
+# ctest), nothing changes, and scripts/wine-in-test-prefix.sh refuses.
+set -euo pipefail
+wine=${1:-}
+shift || true
+case $wine in
+wine8)
+    prefix=${SKIRMISH_WINE8_PREFIX:-} display=${SKIRMISH_WINE8_DISPLAY:-}
+    ;;
+wine10)
+    prefix=${SKIRMISH_WINE10_PREFIX:-} display=${SKIRMISH_WINE10_DISPLAY:-}
+    PATH="$(cd "$(dirname "$0")" && pwd)/wine10:$PATH"
+    ;;
+*)
+    echo "usage: $0 wine8|wine10 COMMAND [ARGS...]" >&2
+    exit 2
+    ;;
+esac
+if [[ -n $prefix && -n $display ]]; then
+    export WINEPREFIX=$prefix SKIRMISH_TEST_PREFIX=$prefix DISPLAY=$display SKIRMISH_TEST_DISPLAY=$display
+fi
+export SKIRMISH_TEST_WINE=$wine
+exec "$@"
