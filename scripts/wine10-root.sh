@@ -22,7 +22,7 @@ architectures=amd64,i386
 # Xinerama library through which 32-bit Wine sees two monitors.
 packages=(wine wine32:i386 wine64 fonts-wine libxinerama1:i386)
 # Measured: what mmdebstrap fetches for this list (index files and packages).
-download_estimate="about 330 MB"
+download_estimate="about 400 MB"
 
 key=$(printf '%s\n' "layout 1" "$suite" "$architectures" "${packages[@]}" | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-${HOME:?HOME is not set}/.cache}/skirmish
