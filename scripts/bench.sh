@@ -4,6 +4,8 @@
 # private display: the installer (A) against the bare Win32 program doing the
 # same required work (B, the floor), and the minimal window (C, for reference).
 # Extra arguments go to the driver, e.g.  scripts/bench.sh --pairs 5 --verbose
+#   SKIRMISH_BENCH_WINE=wine10   under Wine 10 from its Debian 13 root
+#                                (scripts/wine10-root.sh) instead of Wine 8
 # Exit status: the driver's (0 = everything measured, whatever the targets say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,20 @@ fi
 for file in "$bare" "$minimal" "$driver" "$picture"; do
     [[ -f "$file" ]] || { echo "bench.sh: missing $file" >&2; exit 1; }
 done
+
+case ${SKIRMISH_BENCH_WINE:-wine8} in
+wine8) ;;
+wine10)
+    SKIRMISH_WINE10_ROOT=$(bash scripts/wine10-root.sh)
+    export SKIRMISH_WINE10_ROOT
+    PATH="$root/scripts/wine10:$PATH"
+    ;;
+*)
+    echo "bench.sh: SKIRMISH_BENCH_WINE is wine8 or wine10, not $SKIRMISH_BENCH_WINE" >&2
+    exit 2
+    ;;
+esac
+echo "bench.sh: $(wine --version)"
 
 source scripts/wine-env.sh
 trap stop_test_env EXIT

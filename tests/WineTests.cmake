@@ -6,8 +6,9 @@
 # test once, as it is named.
 #
 # The locks "hklm" and "desktop" and the fixture "e2e_desktop" guard the
-# registry and the display of one Wine, so each Wine has its own; "busy_cpu"
-# guards the machine's cores and is shared.
+# registry and the display of one Wine, so each Wine has its own. "busy_cpu"
+# and "real_input" are the machine's cores, shared: they become the resource
+# idle_cores (tests/CMakeLists.txt).
 
 if(CMAKE_CROSSCOMPILING)
     set(SKIRMISH_TEST_WINES wine8 wine10)
@@ -30,7 +31,9 @@ endfunction()
 function(_skirmish_wine_names wine out)
     set(names)
     foreach(name IN LISTS ARGN)
-        if(wine STREQUAL "native" OR name STREQUAL BUSY_CPU_LOCK_NAME)
+        if(name STREQUAL BUSY_CPU_LOCK_NAME OR name STREQUAL REAL_INPUT_LOCK_NAME)
+            continue()
+        elseif(wine STREQUAL "native")
             list(APPEND names ${name})
         else()
             list(APPEND names ${name}.${wine})
@@ -39,10 +42,15 @@ function(_skirmish_wine_names wine out)
     set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# The properties of one Wine's copy, as arguments of set_tests_properties:
-# LABELS, RESOURCE_LOCK and FIXTURES_* are lists, so they are quoted.
+# The keywords both functions below take.
+set(_skirmish_wine_options RUN_SERIAL NO_PRETTY_VALUES)
+set(_skirmish_wine_values NAME TIMEOUT)
+set(_skirmish_wine_lists COMMAND LABELS LOCKS FIXTURES_REQUIRED FIXTURES_SETUP FIXTURES_CLEANUP)
+
+# The properties of one Wine's copy, as arguments of set_tests_properties,
+# from the caller's parsed arguments (arg_*): LABELS, RESOURCE_LOCK and
+# FIXTURES_* are lists, so they are quoted.
 function(_skirmish_wine_properties wine out)
-    cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT" "LABELS;LOCKS;FIXTURES_REQUIRED;FIXTURES_SETUP;FIXTURES_CLEANUP" ${ARGN})
     set(labels ${arg_LABELS})
     if(NOT wine STREQUAL "native")
         list(APPEND labels ${wine})
@@ -51,6 +59,11 @@ function(_skirmish_wine_properties wine out)
     _skirmish_wine_names(${wine} locks ${arg_LOCKS})
     if(locks)
         string(APPEND properties " RESOURCE_LOCK \"${locks}\"")
+    endif()
+    if(BUSY_CPU_LOCK_NAME IN_LIST arg_LOCKS)
+        string(APPEND properties " RESOURCE_GROUPS idle_cores:2")
+    elseif(REAL_INPUT_LOCK_NAME IN_LIST arg_LOCKS)
+        string(APPEND properties " RESOURCE_GROUPS idle_cores:1")
     endif()
     foreach(kind REQUIRED SETUP CLEANUP)
         _skirmish_wine_names(${wine} fixtures ${arg_FIXTURES_${kind}})
@@ -71,11 +84,12 @@ endfunction()
 #               [FIXTURES_REQUIRED|SETUP|CLEANUP ...] [TIMEOUT s] [RUN_SERIAL])
 # One test for each Wine, named <name>.<wine>, its command run with that Wine.
 function(add_wine_test)
-    cmake_parse_arguments(arg "" "NAME" "COMMAND" ${ARGN})
+    cmake_parse_arguments(arg "${_skirmish_wine_options}" "${_skirmish_wine_values}"
+        "${_skirmish_wine_lists}" ${ARGN})
     foreach(wine IN LISTS SKIRMISH_TEST_WINES)
         _skirmish_for_wine(${wine} suffix start)
         add_test(NAME ${arg_NAME}${suffix} COMMAND ${start} ${arg_COMMAND})
-        _skirmish_wine_properties(${wine} properties ${arg_UNPARSED_ARGUMENTS})
+        _skirmish_wine_properties(${wine} properties)
         cmake_language(EVAL CODE "set_tests_properties([==[${arg_NAME}${suffix}]==] PROPERTIES ${properties})")
     endforeach()
 endfunction()
@@ -86,7 +100,8 @@ endfunction()
 # The properties are set by a file that ctest reads after the discovery, on
 # the list of the discovered names: gtest_discover_tests would split a list.
 function(discover_wine_tests target)
-    cmake_parse_arguments(arg "NO_PRETTY_VALUES" "" "" ${ARGN})
+    cmake_parse_arguments(arg "${_skirmish_wine_options}" "${_skirmish_wine_values}"
+        "${_skirmish_wine_lists}" ${ARGN})
     set(options DISCOVERY_MODE PRE_TEST)
     if(arg_NO_PRETTY_VALUES)
         list(APPEND options NO_PRETTY_VALUES)
@@ -100,7 +115,7 @@ function(discover_wine_tests target)
         set(found ${target}_tests${suffix})
         string(REPLACE "." "_" found ${found})
         gtest_discover_tests(${target} ${options} TEST_SUFFIX "${suffix}" TEST_LIST ${found})
-        _skirmish_wine_properties(${wine} properties ${arg_UNPARSED_ARGUMENTS})
+        _skirmish_wine_properties(${wine} properties)
         set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_properties.cmake)
         file(WRITE ${script}
             "if(${found})\n"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Wine 10 for the test run: runs the Wine program this is called as (wine,
-# wineserver, wineboot) from the Debian 13 root that scripts/wine10-root.sh
+# wineserver, wineboot, winepath) from the Debian 13 root that scripts/wine10-root.sh
 # made, named by SKIRMISH_WINE10_ROOT. The test run puts this folder first on
 # PATH for the Wine 10 half; everything else stays as the host has it.
 #
@@ -17,9 +17,9 @@ if [[ -z $root || ! -x $root/usr/lib/wine/wine ]]; then
     exit 1
 fi
 case $program in
-wine | wineserver | wineboot) ;;
+wine | wineserver | wineboot | winepath) ;;
 *)
-    echo "enter.sh: call it through one of its links (wine, wineserver, wineboot)" >&2
+    echo "enter.sh: call it through one of its links (wine, wineserver, wineboot, winepath)" >&2
     exit 2
     ;;
 esac
@@ -28,4 +28,9 @@ binds=(--bind "$root" / --dev-bind /dev /dev --proc /proc --ro-bind /sys /sys --
 for place in "$clone" "${HOME:-}" "${TMPDIR:-}" "$PWD"; do
     [[ -n $place && $place != / && -d $place ]] && binds+=(--bind "$place" "$place")
 done
-exec bwrap "${binds[@]}" --chdir "$PWD" --setenv PATH /usr/bin:/bin -- "/usr/bin/$program" "$@"
+# Debian 13's Wine 10 (10.0~repack-6) cannot have TMPDIR set: its wineserver
+# then aborts ("free(): invalid pointer") whatever the folder, even /tmp
+# (measured). Without it, its server folders go to /tmp, as Wine 8's do
+# without one; Windows programs take their temporary folder from the prefix.
+exec bwrap "${binds[@]}" --chdir "$PWD" --setenv PATH /usr/bin:/bin --unsetenv TMPDIR \
+    -- "/usr/bin/$program" "$@"
