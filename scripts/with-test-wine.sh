@@ -4,8 +4,10 @@
 #   with-test-wine.sh wine8|wine10 COMMAND [ARGS...]
 # scripts/test.sh makes a prefix and a display for each Wine and names them in
 # SKIRMISH_<WINE>_PREFIX and SKIRMISH_<WINE>_DISPLAY; every Wine test's command
-# starts with this (tests/CMakeLists.txt). Where they are not set (a bare
-# ctest), nothing changes, and scripts/wine-in-test-prefix.sh refuses.
+# starts with this (tests/WineTests.cmake). Where they are not set (a bare
+# ctest, or a run that made the other Wine only), the run's prefix is taken
+# away too, so that scripts/wine-in-test-prefix.sh refuses: one Wine never
+# runs in the other's prefix.
 set -euo pipefail
 wine=${1:-}
 shift || true
@@ -24,6 +26,8 @@ wine10)
 esac
 if [[ -n $prefix && -n $display ]]; then
     export WINEPREFIX=$prefix SKIRMISH_TEST_PREFIX=$prefix DISPLAY=$display SKIRMISH_TEST_DISPLAY=$display
+else
+    unset SKIRMISH_TEST_PREFIX SKIRMISH_TEST_DISPLAY
 fi
 export SKIRMISH_TEST_WINE=$wine
 exec "$@"

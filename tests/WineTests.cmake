@@ -109,12 +109,26 @@ function(discover_wine_tests target)
     get_property(guard TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
     foreach(wine IN LISTS SKIRMISH_TEST_WINES)
         _skirmish_for_wine(${wine} suffix start)
+        string(TOUPPER ${wine} wine_upper)
         if(start)
             set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${start} ${guard})
         endif()
         set(found ${target}_tests${suffix})
         string(REPLACE "." "_" found ${found})
         gtest_discover_tests(${target} ${options} TEST_SUFFIX "${suffix}" TEST_LIST ${found})
+        # Listing the tests starts Wine: only for a Wine the run has made
+        # (scripts/test.sh, SKIRMISH_TEST_WINES), so the discovery file is
+        # read through a file that asks first.
+        if(start)
+            get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+            list(POP_BACK includes discovery)
+            set(asks ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_discovery.cmake)
+            file(WRITE ${asks}
+                "if(DEFINED ENV{SKIRMISH_${wine_upper}_PREFIX})\n"
+                "  include(\"${discovery}\")\n"
+                "endif()\n")
+            set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes} ${asks})
+        endif()
         _skirmish_wine_properties(${wine} properties)
         set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_properties.cmake)
         file(WRITE ${script}
