@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts or stops the desktop keeper for the end-to-end tests under Wine.
 #   desktop_keeper.sh start|stop <wine> <DesktopKeeper.exe>
-# where <wine> is CTest's emulator, the guard that runs Wine only in the
+# where <wine> is the guard that runs Wine only in the
 # test prefix (scripts/wine-in-test-prefix.sh).
 # The keeper runs detached, with its output away from ctest's pipe, so that
 # the desktop process it brings up does not hold any test's output open.
