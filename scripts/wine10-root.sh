@@ -22,8 +22,8 @@ architectures=amd64,i386
 # architectures, the X extension libraries that Wine's X11 driver loads at run
 # time (Xinerama for the two monitors among them). Wine recommends them, so a
 # player's Wine has them; mmdebstrap installs no recommendations. Without
-# libXi, Wine 10 hangs a program whose window covers the screen, and without
-# libXrandr a virtual desktop's size change leaves a 0x0 screen (docs/wine.md).
+# libXi, Wine 10 hangs a program whose window covers the screen; without
+# libXrandr the screen read 0x0 after a small virtual desktop (docs/wine.md).
 x_libraries=(libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1 libxrandr2 libxrender1
     libxxf86vm1)
 packages=(wine wine32:i386 wine64 fonts-wine "${x_libraries[@]}" "${x_libraries[@]/%/:i386}")
