@@ -7,6 +7,8 @@
 #   start_platform_env shell       - Wine's virtual desktop "shell", with its taskbar
 #   start_platform_env two-monitor - Xorg with the dummy driver and Xinerama:
 #                                    1024x768 primary, 800x600 to its right
+#   start_platform_env small-display - an Xvfb of 320x192, smaller than the main
+#                                    window, with no virtual desktop
 #   stop_platform_env              - ends the server and the display, removes the prefix
 # Only from inside a run of scripts/test.sh: the guard's own check comes first.
 set -euo pipefail
@@ -139,6 +141,7 @@ start_platform_env() {
     bash "$_platform_root/scripts/wine-in-test-prefix.sh" --check || return 1
     case $kind in
     eight-bit) SKIRMISH_XVFB_SCREEN=1024x768x8 start_xvfb ;;
+    small-display) SKIRMISH_XVFB_SCREEN=320x192x24 start_xvfb ;;
     shell) start_xvfb ;;
     two-monitor) _platform_start_xorg ;;
     *)
@@ -155,7 +158,7 @@ start_platform_env() {
         export XDG_CONFIG_HOME="$WINEPREFIX/xdg/config" XDG_DATA_HOME="$WINEPREFIX/xdg/data"
         mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
     fi
-    if [[ $kind != eight-bit ]]; then
+    if [[ $kind == shell || $kind == two-monitor ]]; then
         _platform_registry "$kind" >"$WINEPREFIX/drive_c/skirmish-platform.reg"
         wine regedit /S 'C:\skirmish-platform.reg' </dev/null >/dev/null 2>&1
         wineserver -k >/dev/null 2>&1 || true

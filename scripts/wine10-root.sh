@@ -18,9 +18,15 @@ set -euo pipefail
 suite=trixie
 architectures=amd64,i386
 # What the tests need of the Wine side: both Wines (a 64-bit prefix redirects
-# the 32-bit registry view as Windows does), Wine's fonts, and the 32-bit
-# Xinerama library through which 32-bit Wine sees two monitors.
-packages=(wine wine32:i386 wine64 fonts-wine libxinerama1:i386)
+# the 32-bit registry view as Windows does), Wine's fonts, and, for both
+# architectures, the X extension libraries that Wine's X11 driver loads at run
+# time (Xinerama for the two monitors among them). Wine recommends them, so a
+# player's Wine has them; mmdebstrap installs no recommendations. Without
+# libXi, Wine 10 hangs a program whose window covers the screen; without
+# libXrandr the screen read 0x0 after a small virtual desktop (docs/wine.md).
+x_libraries=(libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1 libxrandr2 libxrender1
+    libxxf86vm1)
+packages=(wine wine32:i386 wine64 fonts-wine "${x_libraries[@]}" "${x_libraries[@]/%/:i386}")
 # Measured: what mmdebstrap fetches for this list (index files and packages).
 download_estimate="about 400 MB"
 

@@ -1,11 +1,16 @@
 // The layout at 120 pixels per inch: scaled by the height of "0" in the
 // form's font, measured here the way a freshly started program measures it.
+#include <cstdlib>
+#include <string>
+
 #include "Fixture.h"
 
 namespace e2e {
 namespace {
 
 constexpr wchar_t kDesktopSettings[] = L"Control Panel\\Desktop";
+constexpr wchar_t kDesktopsKey[] = L"Software\\Wine\\Explorer\\Desktops";
+constexpr wchar_t kDesktopName[] = L"SkirmishE2EDpi";
 constexpr int kStoredTextHeight = 13; // the layout's height of "0" at 96 dpi
 
 std::optional<DWORD> ReadLogPixels() {
@@ -35,8 +40,9 @@ struct TextProbe {
 };
 
 // The form's font at 120 dpi: 8 points, 14 pixels high.
-std::optional<TextProbe> ProbeText() {
+std::optional<TextProbe> ProbeText(const std::wstring& desktop = {}) {
     LaunchOptions options;
+    options.desktop = desktop;
     options.exe = TextProbeExe();
     options.arguments = L"-14 \"MS Sans Serif\"";
     Process probe(options);
@@ -46,29 +52,100 @@ std::optional<TextProbe> ProbeText() {
     return TextProbe{static_cast<int>(*code >> 16), static_cast<int>(*code & 0xFFFF)};
 }
 
+// The driver sees the program's pixels as they are: a process that is not DPI
+// aware is told 96 and gets the coordinates of a window at 120 scaled.
+void BecomePerMonitorAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, from Windows 10 on.
+    if (!set || !set(reinterpret_cast<HANDLE>(-3)))
+        ::SetProcessDPIAware();
+}
+
 // Changes the resolution for every process started after it, so the test runs
 // alone; the old value comes back whatever happens.
+// Under Wine 10 a monitor keeps the resolution it had when its desktop came up,
+// while each new process takes LogPixels as it is then: a program started after
+// a change is scaled to the monitor's old resolution. Windows changes both at
+// the next logon. So the program runs on a virtual desktop of its own, of the
+// screen's size, made after the change (under Wine 8 it is like the shared one;
+// on Windows it is an ordinary desktop).
 class Dpi : public SkirmishTest {
   protected:
-    void SetUp() override { original_ = ReadLogPixels(); }
+    void SetUp() override {
+        BecomePerMonitorAware();
+        original_ = ReadLogPixels();
+        originalDesktop_ = ::GetThreadDesktop(::GetCurrentThreadId());
+    }
     void TearDown() override {
         SkirmishTest::TearDown();
         EXPECT_TRUE(WriteLogPixels(original_)) << "cannot restore LogPixels";
+        if (desktop_) {
+            ::SetThreadDesktop(originalDesktop_);
+            ::CloseDesktop(desktop_);
+            HKEY key = nullptr;
+            if (::RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopsKey, 0, KEY_SET_VALUE, &key) ==
+                ERROR_SUCCESS) {
+                ::RegDeleteValueW(key, kDesktopName);
+                ::RegCloseKey(key);
+            }
+            EXPECT_TRUE(WaitUntil(
+                [] {
+                    HDESK still = ::OpenDesktopW(kDesktopName, 0, FALSE, DESKTOP_READOBJECTS);
+                    if (still)
+                        ::CloseDesktop(still);
+                    return still == nullptr;
+                },
+                3 * kWaitMs))
+                << "the desktop of the test stays";
+        }
         if (const auto probe = ProbeText(); probe && original_) {
             EXPECT_EQ(probe->pixelsPerInch, static_cast<int>(*original_));
         }
     }
+
+    // A desktop that comes up with the resolution of the moment, for the
+    // driver and the programs it starts.
+    ::testing::AssertionResult SwitchToANewDesktop() {
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return ::testing::AssertionFailure() << "cannot write Wine's Desktops key";
+        const std::wstring size = std::to_wstring(::GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+                                  std::to_wstring(::GetSystemMetrics(SM_CYSCREEN));
+        ::RegSetValueExW(key, kDesktopName, 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+                         static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
+        ::RegCloseKey(key);
+        desktop_ = ::CreateDesktopW(kDesktopName, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        if (!desktop_)
+            return ::testing::AssertionFailure()
+                   << "CreateDesktop failed with " << ::GetLastError();
+        if (!::SetThreadDesktop(desktop_))
+            return ::testing::AssertionFailure() << "SetThreadDesktop failed";
+        return ::testing::AssertionSuccess();
+    }
+
+    std::wstring DesktopPath() const { return std::wstring(L"WinSta0\\") + kDesktopName; }
+
     std::optional<DWORD> original_;
+    HDESK originalDesktop_ = nullptr, desktop_ = nullptr;
 };
 
 TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
     ASSERT_TRUE(WriteLogPixels(120));
-    const std::optional<TextProbe> probe = ProbeText();
+    ASSERT_TRUE(SwitchToANewDesktop());
+    const std::optional<TextProbe> probe = ProbeText(DesktopPath());
     ASSERT_TRUE(probe.has_value()) << "the text probe did not run";
-    if (probe->pixelsPerInch != 120)
-        GTEST_SKIP() << "LogPixels does not reach new processes here (Windows applies it at the "
-                        "next logon); a new process sees "
-                     << probe->pixelsPerInch;
+    if (probe->pixelsPerInch != 120) {
+        const std::string why = "LogPixels does not reach new processes here (Windows applies it "
+                                "at the next logon); a new process sees " +
+                                std::to_string(probe->pixelsPerInch);
+        // Under the test run's Wine it does: the scaling is the point of the test.
+        if (!std::getenv("SKIRMISH_TEST_WINE"))
+            GTEST_SKIP() << why;
+        FAIL() << why;
+    }
     const int m = probe->zeroHeight, d = kStoredTextHeight;
     ASSERT_NE(m, d) << "the font is no taller at 120 dpi: nothing would scale";
     // Each edge scales on its own, rounded as MulDiv rounds.
@@ -77,7 +154,9 @@ TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
         return MakeRect(scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom));
     };
 
-    ASSERT_NO_FATAL_FAILURE(Launch());
+    LaunchOptions options;
+    options.desktop = DesktopPath();
+    ASSERT_NO_FATAL_FAILURE(Launch(options));
     ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
     const SIZE client = ClientSize(form_);
     EXPECT_EQ(client.cx, scaled(kClientSize.cx));

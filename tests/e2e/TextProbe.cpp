@@ -11,6 +11,9 @@
 int main(int argc, char** argv) {
     if (argc != 3)
         return 0;
+    // As the program's manifest makes it: a process that is not DPI aware is
+    // told 96 and scaled by the system (on Windows, and under Wine 10).
+    ::SetProcessDPIAware();
     HDC screen = ::GetDC(nullptr);
     const int pixelsPerInch = ::GetDeviceCaps(screen, LOGPIXELSY);
     HFONT font = ::CreateFontA(std::atoi(argv[1]), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
