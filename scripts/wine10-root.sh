@@ -18,9 +18,11 @@ set -euo pipefail
 suite=trixie
 architectures=amd64,i386
 # What the tests need of the Wine side: both Wines (a 64-bit prefix redirects
-# the 32-bit registry view as Windows does), Wine's fonts, and the 32-bit
-# Xinerama library through which 32-bit Wine sees two monitors.
-packages=(wine wine32:i386 wine64 fonts-wine libxinerama1:i386)
+# the 32-bit registry view as Windows does), Wine's fonts, and the 32-bit X
+# libraries through which 32-bit Wine sees two monitors: Wine 10 places each
+# monitor by the display mode of its output, which only XRandR gives for a
+# monitor other than the first (without it the second lies on the first).
+packages=(wine wine32:i386 wine64 fonts-wine libxinerama1:i386 libxrandr2:i386)
 # Measured: what mmdebstrap fetches for this list (index files and packages).
 download_estimate="about 400 MB"
 
