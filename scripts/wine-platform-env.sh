@@ -5,8 +5,8 @@
 # scripts/wine-in-test-prefix.sh lets the tests' Wine run there and nowhere else.
 #   start_platform_env eight-bit   - an 8 bpp (PseudoColor) Xvfb
 #   start_platform_env shell       - Wine's virtual desktop "shell", with its taskbar
-#   start_platform_env two-monitor - Xorg with the dummy driver and Xinerama:
-#                                    1024x768 primary, 800x600 to its right
+#   start_platform_env two-monitor - Xorg with the dummy driver, two RandR
+#                                    outputs: 1024x768 primary, 800x600 to its right
 #   start_platform_env small-display - an Xvfb of 320x192, smaller than the main
 #                                    window, with no virtual desktop
 #   stop_platform_env              - ends the server and the display, removes the prefix
@@ -22,47 +22,50 @@ _platform_xorg_dir=""
 SKIRMISH_XORG_WAIT_S=${SKIRMISH_XORG_WAIT_S:-10}
 
 _platform_xorg_config() {
-    local screen
+    # One screen whose two RandR outputs are the monitors. The dummy driver
+    # connects an output other than the first only once it has a mode, which
+    # "Enable" gives it at start-up. RandR's own Xinerama reports the same two.
+    # (Two screens joined by Xinerama turn RandR off, and Wine 10 then puts
+    # the second monitor on top of the first.)
     cat <<'CONF'
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "AutoEnableDevices" "false"
     Option "DontVTSwitch" "true"
-    Option "Xinerama" "on"
 EndSection
 Section "Monitor"
-    Identifier "monitor"
+    Identifier "primary"
     HorizSync 5.0-1000.0
     VertRefresh 5.0-200.0
     Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
     Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+    Option "PreferredMode" "1024x768"
+    Option "Primary" "true"
 EndSection
-CONF
-    for screen in "0 1024x768" "1 800x600"; do
-        set -- $screen
-        cat <<CONF
+Section "Monitor"
+    Identifier "second"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Option "PreferredMode" "800x600"
+    Option "RightOf" "primary"
+    Option "Enable" "true"
+EndSection
 Section "Device"
-    Identifier "card$1"
+    Identifier "card"
     Driver "dummy"
     VideoRam 16384
+    Option "Monitor-DUMMY0" "primary"
+    Option "Monitor-DUMMY1" "second"
 EndSection
 Section "Screen"
-    Identifier "screen$1"
-    Device "card$1"
-    Monitor "monitor"
+    Identifier "screen"
+    Device "card"
+    Monitor "primary"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Modes "$2"
+        Virtual 1824 768
     EndSubSection
-EndSection
-CONF
-    done
-    cat <<'CONF'
-Section "ServerLayout"
-    Identifier "two monitors"
-    Screen 0 "screen0"
-    Screen 1 "screen1" RightOf "screen0"
 EndSection
 CONF
 }
@@ -110,12 +113,11 @@ _platform_stop_xorg() {
     fi
 }
 
-# Settings on top of the shared ones; they take effect at the next server start.
-_platform_registry() {
-    echo 'REGEDIT4'
-    case $1 in
-    shell)
-        cat <<'REG'
+# Settings on top of the shared ones, for the shell desktop; they take effect
+# at the next server start.
+_platform_shell_registry() {
+    cat <<'REG'
+REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
 "Desktop"="shell"
@@ -123,17 +125,6 @@ _platform_registry() {
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "shell"="1024x768"
 REG
-        ;;
-    two-monitor)
-        # Without it Wine 8.0's desktop process aborts on this server and one
-        # monitor is seen.
-        cat <<'REG'
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"UseXVidMode"="N"
-REG
-        ;;
-    esac
 }
 
 start_platform_env() {
@@ -157,9 +148,7 @@ start_platform_env() {
         export WINEDLLOVERRIDES="mscoree,mshtml="
         export XDG_CONFIG_HOME="$WINEPREFIX/xdg/config" XDG_DATA_HOME="$WINEPREFIX/xdg/data"
         mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-    fi
-    if [[ $kind == shell || $kind == two-monitor ]]; then
-        _platform_registry "$kind" >"$WINEPREFIX/drive_c/skirmish-platform.reg"
+        _platform_shell_registry >"$WINEPREFIX/drive_c/skirmish-platform.reg"
         wine regedit /S 'C:\skirmish-platform.reg' </dev/null >/dev/null 2>&1
         wineserver -k >/dev/null 2>&1 || true
         wineserver -w >/dev/null 2>&1 || true

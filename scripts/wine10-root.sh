@@ -20,7 +20,8 @@ architectures=amd64,i386
 # What the tests need of the Wine side: both Wines (a 64-bit prefix redirects
 # the 32-bit registry view as Windows does), Wine's fonts, and, for both
 # architectures, the X extension libraries that Wine's X11 driver loads at run
-# time (Xinerama for the two monitors among them). Wine recommends them, so a
+# time (XRandR and Xinerama for the two monitors among them: Wine 10 places
+# each monitor by the display mode of its RandR output). Wine recommends them, so a
 # player's Wine has them; mmdebstrap installs no recommendations. Without
 # libXi, Wine 10 hangs a program whose window covers the screen; without
 # libXrandr the screen read 0x0 after a small virtual desktop (docs/wine.md).

@@ -53,6 +53,12 @@ std::wstring ScreenshotFile() {
     return NativePath(E2E_SCREENSHOT_FILE);
 }
 
+std::wstring TestWine() {
+    wchar_t name[16]{};
+    const DWORD length = ::GetEnvironmentVariableW(L"SKIRMISH_TEST_WINE", name, 16);
+    return length > 0 && length < 16 ? std::wstring(name, length) : std::wstring();
+}
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {

@@ -25,6 +25,15 @@ std::wstring TitlePictureFile();
 std::wstring ScreenshotFile();
 std::wstring NativePath(const std::string& buildPath);
 
+// The Wine the test runs under, as the test run names it (SKIRMISH_TEST_WINE:
+// "wine8", "wine10"); empty on Windows.
+std::wstring TestWine();
+// Where Wine 10 behaves otherwise for any program (docs/wine.md), the tests
+// assert what it does, against a plain-Win32 control.
+inline bool UnderWine10() {
+    return TestWine() == L"wine10";
+}
+
 // Generous: only ever a limit for waiting on another process, never a measure.
 constexpr DWORD kWaitMs = 20000;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Fixture.h"
 #include "InProcess.h"
@@ -155,7 +156,8 @@ class ReferenceWindow {
 };
 
 ::testing::AssertionResult RegionInColours(const Image& image, const RECT& region,
-                                           const std::set<COLORREF>& colours) {
+                                           const std::set<COLORREF>& colours,
+                                           const char* reference = "GDI's own fill") {
     int wrong = 0;
     std::string first;
     for (int y = region.top; y < region.bottom; ++y)
@@ -170,8 +172,8 @@ class ReferenceWindow {
         return ::testing::AssertionFailure() << "no reference colours";
     if (wrong == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels of " << Describe(region)
-                                         << " unlike GDI's own fill; first " << first;
+    return ::testing::AssertionFailure() << wrong << " pixels of " << Describe(region) << " unlike "
+                                         << reference << "; first " << first;
 }
 
 class EightBitDisplay : public SkirmishTest {
@@ -237,18 +239,88 @@ TEST_F(EightBitDisplay, CaptionShowsThe16ColourImage) {
     EXPECT_NE(icon.distance[deep], 0u) << "the two images cannot be told apart here";
 }
 
+std::string Listed(const std::set<COLORREF>& colours) {
+    std::string text;
+    for (COLORREF colour : colours) {
+        char one[16];
+        std::snprintf(one, sizeof one, " %06lX", static_cast<unsigned long>(colour));
+        text += one;
+    }
+    return text;
+}
+
+std::set<COLORREF> ColoursOf(const Image& image, const std::vector<RECT>& regions) {
+    std::set<COLORREF> colours;
+    for (const RECT& region : regions)
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x)
+                colours.insert(image.At(x, y));
+    return colours;
+}
+
+const std::vector<RECT> kShadowLines{MakeRect(0, 0, 1, 137), MakeRect(0, 0, 320, 1)};
+
+// Under Wine 10 a colour outside the twenty static ones comes out, to any
+// other process, in colours of its own (docs/wine.md): the program's shadow
+// lines are to show as a plain-Win32 window's do. Inside the program they are
+// to be GDI's own fill. Returns the colours they are to show here.
+std::set<COLORREF> ShadowAsAPlainWindowShowsItUnderWine10(const std::set<COLORREF>& shadow,
+                                                          const std::set<COLORREF>& highlight,
+                                                          DWORD threadId, HWND application,
+                                                          HWND form) {
+    std::set<COLORREF> plain;
+    {
+        LaunchOptions options;
+        options.exe = NativePath(PLATFORM_PLAIN_BEVEL_EXE);
+        Process control(options);
+        HWND window = WaitForTopLevel(control.Id(), L"PlainBevel");
+        EXPECT_NE(window, nullptr) << "the plain bevel's window did not come";
+        if (!window)
+            return plain;
+        const Image image = CaptureClientWhen(
+            window, [&](const Image& seen) { return highlight.count(seen.At(320, 136)) != 0; });
+        plain = ColoursOf(image, kShadowLines);
+    }
+    std::printf("shadow: GDI's own fill%s; a plain window's, read from here,%s\n",
+                Listed(shadow).c_str(), Listed(plain).c_str());
+    for (COLORREF colour : plain)
+        EXPECT_EQ(shadow.count(colour), 0u)
+            << "a plain window's shadow reads as GDI's own fill from here, as under Wine 8";
+
+    const std::optional<platform::Inspection> inside =
+        platform::InspectProgram(threadId, application, form, kBevelRect);
+    EXPECT_TRUE(inside.has_value()) << "the inspector DLL did not report from inside the program";
+    if (inside.has_value()) {
+        Image bevel;
+        bevel.width = kBevelRect.right;
+        bevel.height = kBevelRect.bottom;
+        bevel.pixels.assign(inside->pixels, inside->pixels + bevel.width * bevel.height);
+        EXPECT_TRUE(RegionInColours(bevel, kShadowLines[0], shadow)) << "left column, inside";
+        EXPECT_TRUE(RegionInColours(bevel, kShadowLines[1], shadow)) << "top row, inside";
+    }
+    return plain;
+}
+
 TEST_F(EightBitDisplay, BevelAndButtonsAreInTheSystemColoursAsTheDisplayShowsThem) {
     ReferenceWindow reference(16, 16);
     const std::set<COLORREF> shadow = reference.FillColours(COLOR_BTNSHADOW);
     const std::set<COLORREF> highlight = reference.FillColours(COLOR_BTNHIGHLIGHT);
     const std::set<COLORREF> face = reference.FillColours(COLOR_BTNFACE);
     const std::set<COLORREF> frame = reference.FillColours(COLOR_WINDOWFRAME);
+    const std::set<COLORREF> shadowHere =
+        UnderWine10()
+            ? ShadowAsAPlainWindowShowsItUnderWine10(shadow, highlight,
+                                                     ::GetWindowThreadProcessId(form_, nullptr),
+                                                     application_, form_)
+            : shadow;
 
     const Image client = CaptureClientWhen(form_, [&](const Image& image) {
-        return shadow.count(image.At(0, 0)) && highlight.count(image.At(320, 136));
+        return shadowHere.count(image.At(0, 0)) && highlight.count(image.At(320, 136));
     });
-    EXPECT_TRUE(RegionInColours(client, MakeRect(0, 0, 1, 137), shadow)) << "left column";
-    EXPECT_TRUE(RegionInColours(client, MakeRect(0, 0, 320, 1), shadow)) << "top row";
+    const char* shadowReference = UnderWine10() ? "a plain window's shadow" : "GDI's own fill";
+    EXPECT_TRUE(RegionInColours(client, kShadowLines[0], shadowHere, shadowReference))
+        << "left column";
+    EXPECT_TRUE(RegionInColours(client, kShadowLines[1], shadowHere, shadowReference)) << "top row";
     EXPECT_TRUE(RegionInColours(client, MakeRect(320, 0, 321, 136), highlight)) << "right column";
     EXPECT_TRUE(RegionInColours(client, MakeRect(1, 136, 321, 137), highlight)) << "bottom row";
     EXPECT_TRUE(RegionInColours(client, MakeRect(1, 1, 8, 136), face))

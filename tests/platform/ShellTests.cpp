@@ -191,15 +191,55 @@ TEST_F(ShellTaskbar, MinimizedStartShowsOnlyTheButtonUntilAClickShowsTheWindowCe
         << DescribeInputState(form_);
 }
 
+// A plain window of the driver's own, maximised: its client area ends where
+// the desktop's work area ends for any program.
+RECT MaximisedPlainClientOnScreen() {
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"Plain", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ::ShowWindow(window, SW_MAXIMIZE);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&message);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ::DestroyWindow(window);
+    return client;
+}
+
+// Wine 10 shows the taskbar along the bottom yet leaves the work area the
+// whole screen, for a plain window as well (docs/wine.md).
+void ExpectTheTaskbarTakesNoRoomUnderWine10(const RECT& work, int cx, int cy) {
+    HWND taskbar = TaskbarWindow();
+    ASSERT_TRUE(::IsWindowVisible(taskbar)) << "the taskbar is not shown";
+    const RECT tray = WindowRect(taskbar);
+    EXPECT_TRUE(tray.left == 0 && tray.right == cx && tray.bottom == cy && tray.top > cy / 2)
+        << "the taskbar is not along the bottom: " << Describe(tray);
+    EXPECT_TRUE(SameRect(work, MakeRect(0, 0, cx, cy))) << "work area " << Describe(work);
+    MONITORINFO monitor{sizeof monitor};
+    ASSERT_TRUE(
+        ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    EXPECT_TRUE(SameRect(monitor.rcWork, MakeRect(0, 0, cx, cy)))
+        << "the monitor's work area " << Describe(monitor.rcWork);
+    const RECT maximised = MaximisedPlainClientOnScreen();
+    EXPECT_EQ(maximised.bottom, cy) << "a maximised plain window stops at " << Describe(maximised)
+                                    << ", the taskbar is at " << Describe(tray);
+}
+
 TEST_F(ShellTaskbar, MainWindowIsCentredOnTheFullScreenNotTheWorkArea) {
     RECT work{};
     ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_LT(work.bottom - work.top, cy) << "the taskbar should take room from the work area";
+    if (UnderWine10())
+        ASSERT_NO_FATAL_FAILURE(ExpectTheTaskbarTakesNoRoomUnderWine10(work, cx, cy));
+    else
+        ASSERT_LT(work.bottom - work.top, cy) << "the taskbar should take room from the work area";
     ASSERT_NO_FATAL_FAILURE(Launch());
     const RECT outer = WindowRect(form_);
     const POINT onScreen = CentredOrigin(outer), onWorkArea = CentredOnWorkArea(outer);
-    ASSERT_NE(onScreen.y, onWorkArea.y) << "the two centres should differ here";
+    // Under Wine 10 the two centres are one: only the centring itself shows.
+    if (!UnderWine10())
+        ASSERT_NE(onScreen.y, onWorkArea.y) << "the two centres should differ here";
     EXPECT_EQ(outer.left, onScreen.x)
         << Describe(outer) << " on a " << cx << "x" << cy << " screen";
     EXPECT_EQ(outer.top, onScreen.y) << Describe(outer) << " on a " << cx << "x" << cy << " screen";

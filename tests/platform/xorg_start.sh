@@ -3,8 +3,8 @@
 # one cannot be made to fail on demand): one that dies at once, one that never
 # answers, one that works. A failure must end the start with Xorg's output and
 # log within the limit, leaving no process and no files behind; success exports
-# the display it reported, and the configuration asks for two screens side by
-# side with Xinerama.
+# the display it reported, and the configuration asks for one screen with two
+# RandR outputs side by side, the second enabled from the start.
 #   xorg_start.sh <scripts/wine-platform-env.sh>
 set -uo pipefail
 platform_env=$1
@@ -69,8 +69,9 @@ for row in "${cases[@]}"; do
 done
 
 config="$scratch/ready.pid.conf"
-for line in 'Option "Xinerama" "on"' 'Screen 1 "screen1" RightOf "screen0"' 'Modes "1024x768"' \
-    'Modes "800x600"' 'Driver "dummy"'; do
+for line in 'Option "Monitor-DUMMY0" "primary"' 'Option "Monitor-DUMMY1" "second"' \
+    'Option "PreferredMode" "1024x768"' 'Option "PreferredMode" "800x600"' 'Option "RightOf" "primary"' \
+    'Option "Enable" "true"' 'Virtual 1824 768' 'Driver "dummy"'; do
     grep -qF "$line" "$config" || fail "the configuration lacks: $line"
 done
 exit $((failures > 0))
