@@ -87,10 +87,10 @@ if(NOT SKIRMISH_REPLACE_RUNTIME)
     message(WARNING "SKIRMISH_REPLACE_RUNTIME is OFF: the program is built without app/Runtime.cpp, "
                     "about a quarter larger, and the static size test fails.")
 elseif(NOT SKIRMISH_RUNTIME_REPLACED)
-    message(WARNING "app/Runtime.cpp does not link with ${CMAKE_CXX_COMPILER_ID} "
-                    "${CMAKE_CXX_COMPILER_VERSION}: it is written for GCC 12's libstdc++. The "
-                    "program is built without it, about a quarter larger, and the static size test "
-                    "fails. The release is built with Debian 12's MinGW-w64 GCC 12 "
+    message(WARNING "app/Runtime.cpp is left out with ${CMAKE_CXX_COMPILER_ID} "
+                    "${CMAKE_CXX_COMPILER_VERSION}: it replaces functions of GCC 12's libstdc++ "
+                    "exactly, so it is used only with GCC 12 and where it links. The program is "
+                    "built without it, about a quarter larger, and the static size test fails. The release is built with Debian 12's MinGW-w64 GCC 12 "
                     "(scripts/install-deps.sh installs it): use that one. To move to this "
                     "compiler instead, make app/Runtime.cpp define every function of "
                     "functexcept.o and vterminate.o, and debug.o's __glibcxx_assert_fail, as "
