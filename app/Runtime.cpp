@@ -1,8 +1,9 @@
 // Replacements for three parts of the C++ runtime that would otherwise make up
-// a third of the executable. They are linked in place of the library's own
-// because this object comes first, and only where the configure-time check of
-// cmake/SkirmishProgram.cmake shows that they replace the library's objects
-// whole (GCC 12's libstdc++).
+// a fifth of the executable (docs/size.md). They are linked in place of the
+// library's own because this object comes first, and only where the
+// configure-time check of cmake/SkirmishProgram.cmake shows that they replace
+// the library's objects whole: they define exactly the functions of GCC 12's
+// libstdc++ that they replace, so another compiler needs them revised.
 //
 // - The default terminate handler demangles and prints the type of the
 //   exception that escaped, which carries a whole demangler. Nothing escapes

@@ -20,7 +20,8 @@ target_compile_definitions(program_options INTERFACE _GLIBCXX_ASSERTIONS)
 # In the program's own configuration (below), also: the win32 thread model,
 # whose runtime needs no winpthread (28 KiB less), and link-time optimisation
 # in release builds (13 KiB less). The replacements of app/Runtime.cpp take
-# off about a third (the demangler and a second string implementation).
+# off a fifth (162,816 of the 786,944 bytes without them: the demangler and a
+# second string implementation; docs/size.md).
 
 # Link options of every build of the program.
 function(skirmish_program_link_options target)
@@ -35,15 +36,18 @@ function(skirmish_program_link_options target)
     target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()
 
-# ---- The runtime replacements (app/Runtime.cpp)
-# They stand in for whole objects of GCC 12's libstdc++ (functexcept.o, the
-# verbose terminate handler, the checked mode's failure report): if a
-# library pulls one of those objects in for a symbol not replaced, the link
-# fails with duplicate definitions. So they are used only with GCC 12 and when
-# a static link of them with the library paths that reach those objects
-# succeeds. Otherwise the program is built without them, larger, and the
-# static test (which looks for the library's terminate handler) fails.
-# SKIRMISH_REPLACE_RUNTIME=OFF takes the fallback on purpose.
+# ---- The runtime replacements (app/Runtime.cpp), pinned to GCC 12
+# They stand in for parts of GCC 12's libstdc++ and define exactly the
+# functions these define there: every one of functexcept.o (std::__throw_*) and
+# vterminate.o (the verbose terminate handler), and the checked mode's failure
+# report of debug.o (std::__glibcxx_assert_fail). If a library pulls one of
+# those objects in for a symbol not replaced, the link fails with duplicate
+# definitions. So they are used only with GCC 12 and when a static link of
+# them with the library paths that reach those objects succeeds. Otherwise the
+# program is built without them, about a quarter larger, and the static test
+# (which looks for the library's terminate handler and the size) fails: on
+# purpose, so that the program never grows unnoticed. The warning below says
+# what to do. SKIRMISH_REPLACE_RUNTIME=OFF takes the fallback on purpose.
 option(SKIRMISH_REPLACE_RUNTIME "Replace the C++ runtime's failure functions where the check allows" ON)
 include(CheckCXXSourceCompiles)
 set(SKIRMISH_RUNTIME_REPLACED OFF)
@@ -79,11 +83,20 @@ int main(int argc, char** argv) {
         set(SKIRMISH_RUNTIME_REPLACED ON)
     endif()
 endif()
-if(NOT SKIRMISH_RUNTIME_REPLACED)
-    message(WARNING "The C++ runtime's failure functions are not replaced (SKIRMISH_REPLACE_RUNTIME "
-                    "is OFF, or app/Runtime.cpp does not link with ${CMAKE_CXX_COMPILER_ID} "
-                    "${CMAKE_CXX_COMPILER_VERSION}): the program is built without it, about a "
-                    "third larger, and the static size test fails.")
+if(NOT SKIRMISH_REPLACE_RUNTIME)
+    message(WARNING "SKIRMISH_REPLACE_RUNTIME is OFF: the program is built without app/Runtime.cpp, "
+                    "about a quarter larger, and the static size test fails.")
+elseif(NOT SKIRMISH_RUNTIME_REPLACED)
+    message(WARNING "app/Runtime.cpp is left out with ${CMAKE_CXX_COMPILER_ID} "
+                    "${CMAKE_CXX_COMPILER_VERSION}: it replaces functions of GCC 12's libstdc++ "
+                    "exactly, so it is used only with GCC 12 and where it links. The program is "
+                    "built without it, about a quarter larger, and the static size test fails. The release is built with Debian 12's MinGW-w64 GCC 12 "
+                    "(scripts/install-deps.sh installs it): use that one. To move to this "
+                    "compiler instead, make app/Runtime.cpp define every function of "
+                    "functexcept.o and vterminate.o, and debug.o's __glibcxx_assert_fail, as "
+                    "this compiler's libstdc++.a defines them (nm -C --defined-only on it), "
+                    "widen the version test in cmake/SkirmishProgram.cmake and run the size "
+                    "test (docs/size.md).")
 endif()
 
 # ---- The program's own configuration
@@ -114,6 +127,8 @@ function(skirmish_add_own_configuration toolchain)
             -DSKIRMISH_BUILD_TESTS=OFF
             -DSKIRMISH_BUILD_BENCHMARK=OFF
             -DSKIRMISH_PROGRAM_TOOLCHAIN=
+            # Chosen for the shipped program, so passed on to it.
+            -DSKIRMISH_REPLACE_RUNTIME=${SKIRMISH_REPLACE_RUNTIME}
         BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target Skirmish
         # Unchanged bytes keep their time stamp, so nothing downstream reruns.
         COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/Skirmish.exe

@@ -2,7 +2,9 @@
 # Builds the installer and starts it under Wine in your own prefix (WINEPREFIX,
 # else Wine's default ~/.wine: where a Linux player's game lives) on your
 # display. Without a display it starts a private virtual one, saves a
-# screenshot of the window once it is shown and prints where it is.
+# screenshot of the window once it is shown (waiting up to 30 s, or 120 s
+# while Wine makes a new prefix) and prints where it is; the display goes
+# after the program and Wine's own processes on it, also on Ctrl+C.
 #   WINE=/path/to/wine   use that Wine instead of the one on PATH (for example
 #                        Proton's own, for a Proton prefix)
 #   --build-only         install what is missing and build, without Wine
@@ -27,21 +29,37 @@ refuse() {
     exit 1
 }
 
+# What a run leaves goes on every way out. Ctrl+C ends the run once the
+# command it reached has ended (the build, a wait for the program), and then
+# this clean-up runs too.
+build_log=""
+private_display=0
+program=""
+cleanup() {
+    [[ -z $build_log ]] || rm -f "$build_log"
+    if ((private_display)); then
+        end_wine_on_private_display
+        stop_test_env
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 install_deps() {
     bash scripts/install-deps.sh
 }
 # The build's own output only when it fails: a first build prints a page of it.
 build() {
     echo "run: building $exe"
-    local log
-    log=$(mktemp "${TMPDIR:-/tmp}/skirmish-run-build.XXXXXX")
+    build_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-run-build.XXXXXX")
     if ! { cmake --preset mingw-i686 && cmake --build --preset mingw-i686 --target skirmish_program; } \
-        >"$log" 2>&1 </dev/null; then
-        cat "$log" >&2
-        rm -f "$log"
+        >"$build_log" 2>&1 </dev/null; then
+        cat "$build_log" >&2
         refuse "the build failed (its output is above)"
     fi
-    rm -f "$log"
+    rm -f "$build_log"
+    build_log=""
 }
 
 if ((build_only)); then
@@ -101,10 +119,16 @@ else
         refuse "neither the Wine prefix $prefix nor its parent folder exists: is WINEPREFIX mistyped?"
     new_prefix=1
 fi
-# An explicit WINE must be a program; Debian's wine is installed below if missing.
+# An explicit WINE must be a program that runs, which nothing installed here
+# changes; Debian's wine is checked once it is installed (below).
+check_wine() {
+    version=$("$wine" --version 2>&1 </dev/null) ||
+        refuse "$wine does not run (${version:-no output}): install Wine, or name a working one with WINE="
+}
 if [[ -n ${WINE:-} ]]; then
     [[ -f $wine && -x $wine ]] || command -v "$wine" >/dev/null 2>&1 ||
         refuse "WINE=$wine is not a program: name Wine's own wine (for Proton, .../files/bin/wine)"
+    check_wine
 fi
 
 [[ -n ${WINEDEBUG+set} ]] || export WINEDEBUG=-all
@@ -115,8 +139,7 @@ else
 fi
 
 install_deps
-version=$("$wine" --version 2>&1 </dev/null) ||
-    refuse "$wine does not run (${version:-no output}): install Wine, or name a working one with WINE="
+[[ -n ${WINE:-} ]] || check_wine
 build
 if ((new_prefix)); then
     echo "run: $prefix does not exist yet: $version will make a new prefix there" \
@@ -131,8 +154,37 @@ fi
 echo "run: no display is set; starting a private virtual display"
 # shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
+# The prefix's server, beside the chosen wine (Proton has its own).
+wineserver=${WINESERVER:-$(dirname "$(command -v "$wine")")/wineserver}
+[[ -x $wineserver ]] || wineserver=wineserver
+# Every Wine process on the display (the program, Wine's desktop) says "X
+# connection to :N broken" if the display goes first. So the program goes
+# first: a few seconds to end of Ctrl+C by itself, then it is ended. Wine's
+# desktop ends with the prefix's server, a few seconds after its last program;
+# a server that other programs of the prefix keep running (on another display)
+# is waited for only so long.
+end_wine_on_private_display() {
+    local waited
+    if [[ -n $program ]]; then
+        for ((waited = 0; waited < 30; waited++)); do
+            kill -0 "$program" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$program" 2>/dev/null || true
+        wait "$program" 2>/dev/null || true
+        program=""
+    fi
+    local status=0
+    WINEPREFIX=$prefix timeout 20 "$wineserver" -w </dev/null >/dev/null 2>&1 || status=$?
+    ((status != 124)) ||
+        echo "run: Wine still runs in $prefix after 20 s (another of its programs?); ending the display anyway" >&2
+}
+private_display=1
+# The display in a process group of its own: the terminal's Ctrl+C goes to its
+# foreground group, and would end the display before the programs on it.
+set -m
 start_xvfb
-trap 'stop_test_env' EXIT
+set +m
 # Wine's desktop process binds to the display its server started on: if your
 # prefix's server already runs for another display, the window shows there.
 echo "run: starting $exe under $wine on $DISPLAY in $prefix"
@@ -156,7 +208,15 @@ mkdir -p "$build_dir"
 shot=$build_dir/run-screenshot.png
 rm -f "$shot"
 shown=0
-for _ in $(seq 1 300); do
+# A new prefix takes Wine a minute or more before the program starts.
+if ((new_prefix)); then
+    window_wait_s=120
+    echo "run: waiting up to $window_wait_s s for the window while Wine makes the new prefix"
+else
+    window_wait_s=30
+fi
+deadline=$((SECONDS + window_wait_s))
+while ((SECONDS < deadline)); do
     kill -0 "$program" 2>/dev/null || break
     if window=$(shown_window); then
         sleep 1 # let the first paint land
@@ -173,6 +233,7 @@ done
 if ! kill -0 "$program" 2>/dev/null; then
     status=0
     wait "$program" || status=$?
+    program=""
     if ((shown)); then
         echo "run: the program ended with status $status"
     else
@@ -181,9 +242,10 @@ if ! kill -0 "$program" 2>/dev/null; then
     fi
     exit "$status"
 fi
-((shown)) || echo "run: the window did not appear within 30 s" >&2
+((shown)) || echo "run: the window did not appear within $window_wait_s s" >&2
 echo "run: the program keeps running on $DISPLAY; press Ctrl+C to end it"
 status=0
 wait "$program" || status=$?
+program=""
 echo "run: the program ended with status $status"
 exit "$status"

@@ -30,7 +30,7 @@ if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
 else
     cmake --build --preset mingw-i686
     # The tests check the package; they never build anything themselves.
-    cmake --build --preset mingw-i686 --target package
+    cmake --build --preset mingw-i686 --target release_zip
 fi
 
 read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"

@@ -19,6 +19,15 @@
 //   destroyed), then ExitProcess(0).
 // Each step the fastest way known: the picture is drawn straight from its
 // bitmap resource, never decoded into a copy.
+//
+// When the installer's required work changes (a window, a control, a drawing
+// path, a registry step or a step of the clean-up), change this program the
+// same way, still in plain Win32 and each step the fastest way known, and
+// change the list above with it. Then run scripts/bench.sh: its line "client
+// area of B: ... pixels differ from A's" must say 0, and its table replaces
+// the one in docs/benchmark.md. A floor that does more than the installer
+// hides the framework's cost; one that does less charges the framework for
+// work that the installer must do.
 #include <windows.h>
 
 #include <cstdlib>

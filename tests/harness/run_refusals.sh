@@ -7,8 +7,12 @@
 #  - what it notices later (a Wine that does not run, a failed build, Wine
 #    ending before its window shows), within seconds, with Wine's own message
 #    and its status passed on;
-#  - and the way through: the sub-build quiet, a new prefix announced before
-#    Wine makes it, the screenshot in the build folder, nothing left in TMPDIR.
+#  - the way through: the sub-build quiet, a new prefix announced before Wine
+#    makes it and its window waited for as long as that takes, the screenshot
+#    in the build folder, nothing left in TMPDIR;
+#  - and the end, normal or by Ctrl+C (during the build, or while the program
+#    runs): the private display goes only after Wine's processes on it, which
+#    would otherwise say "X connection to :N broken", and nothing is left.
 #   run_refusals.sh <scripts/run.sh>
 set -uo pipefail
 run_sh=$1
@@ -26,6 +30,10 @@ quoted_exe=$(printf '%q' "$exe")
 
 # One stand-in for every tool. Each records its call; a tool named in FAKE_OK
 # succeeds, any other fails, so a run stops at the first tool it should not reach.
+# A program started on the private display brings Wine's desktop process with
+# it, which stays connected to the display until the prefix's server ends (a
+# second after the last program) and, as Xlib does, says so if the display
+# goes first. Like an X server, the stand-in Xvfb ends on SIGINT.
 mkdir "$scratch/bin"
 # Its interpreter by absolute path: "bash" on PATH is a stand-in too.
 printf '#!%s\n' "$BASH" >"$scratch/bin/stand-in"
@@ -33,6 +41,20 @@ cat >>"$scratch/bin/stand-in" <<'FAKE'
 tool=${0##*/}
 echo "$tool $* WINEDEBUG=${WINEDEBUG-unset}" >>"$FAKE_CALLS"
 ok() { [[ " ${FAKE_OK:-} " == *" $tool "* ]]; }
+desktop() {
+    touch "$FAKE_SERVER"
+    (
+        trap '' INT
+        while [[ -f $FAKE_SERVER ]]; do
+            if ! kill -0 "$(cat "$FAKE_XVFB_PID")" 2>/dev/null; then
+                echo "X connection to :97 broken (explicit kill or server shutdown)." >&2
+                exit 1
+            fi
+            sleep 0.1
+        done
+    ) &
+}
+program_ended() { (trap '' INT; sleep 1; rm -f "$FAKE_SERVER") & }
 case $tool in
 wine)
     if [[ ${1:-} == --version ]]; then
@@ -42,13 +64,30 @@ wine)
     echo "stand-in wine: started $*"
     case ${FAKE_WINE:-} in
     dies) echo "wine: '$WINEPREFIX' is not owned by you" >&2; exit 3 ;;
-    shows) touch "$FAKE_WINDOW"; sleep 1.5; rm -f "$FAKE_WINDOW"; exit 0 ;;
+    shows) desktop; touch "$FAKE_WINDOW"; sleep 1.5; rm -f "$FAKE_WINDOW"; program_ended; exit 0 ;;
+    # A new prefix: its window comes after more than 30 s.
+    late) desktop; sleep 32; touch "$FAKE_WINDOW"; sleep 1.5; rm -f "$FAKE_WINDOW"; program_ended; exit 0 ;;
+    # Runs until it is ended; Ctrl+C alone does not end it.
+    runs)
+        desktop
+        touch "$FAKE_WINDOW"
+        sleep 300 &
+        trap 'kill $!; rm -f "$FAKE_WINDOW"; program_ended; exit 143' TERM
+        wait ;;
     esac
     exit "${FAKE_WINE_STATUS:-1}" ;;
+wineserver)
+    if [[ ${1:-} == -w ]]; then
+        while [[ -f ${FAKE_SERVER:-/nonexistent} ]]; do sleep 0.1; done
+    fi ;;
 cmake)
     for i in $(seq 1 20); do echo "-- sub-build line $i"; done
+    [[ ${FAKE_BUILD:-} == slow ]] && sleep 60
     ok || { echo "CMake Error: the stand-in build fails"; exit 1; } ;;
-Xvfb) echo 97 >&3; exec sleep 300 ;;
+Xvfb)
+    echo 97 >&3
+    echo $$ >"$FAKE_XVFB_PID"
+    exec perl -e '$SIG{INT} = $SIG{TERM} = "DEFAULT"; sleep 300' ;;
 xwininfo)
     [[ -f ${FAKE_WINDOW:-/nonexistent} ]] || exit 0
     if [[ $1 == -root ]]; then
@@ -81,28 +120,73 @@ fi
 tmp="$scratch/tmp"
 mkdir "$tmp"
 
-# Runs run.sh: "run WINEPREFIX WINE DISPLAY [VAR=value...]" (empty: unset),
-# leaving output, status, calls and seconds.
-run() {
-    local prefix=$1 wine=$2 display=$3 started
+# The command that runs run.sh: "run_sh_command WINEPREFIX WINE DISPLAY
+# [VAR=value...]" (empty: unset), into the array command, with a fresh calls file.
+run_sh_command() {
+    local prefix=$1 wine=$2 display=$3
     shift 3
     calls="$scratch/calls"
     : >"$calls"
-    local env=(env -u WINEPREFIX -u WINE -u DISPLAY -u WINEDEBUG -u FAKE_OK -u FAKE_WINE HOME="$scratch/home"
-        TMPDIR="$tmp" PATH="$scratch/bin:$PATH" FAKE_CALLS="$calls" FAKE_WINDOW="$scratch/window")
-    [[ -n $prefix ]] && env+=(WINEPREFIX="$prefix")
-    [[ -n $wine ]] && env+=(WINE="$wine")
-    [[ -n $display ]] && env+=(DISPLAY="$display")
-    started=$SECONDS
-    status=0
-    output=$("${env[@]}" "$@" "$BASH" "$clone/scripts/run.sh" 2>&1 </dev/null) || status=$?
-    seconds=$((SECONDS - started))
+    command=(env -u WINEPREFIX -u WINE -u WINESERVER -u DISPLAY -u WINEDEBUG -u FAKE_OK -u FAKE_WINE
+        HOME="$scratch/home" TMPDIR="$tmp" PATH="$scratch/bin:$PATH" FAKE_CALLS="$calls"
+        FAKE_WINDOW="$scratch/window" FAKE_SERVER="$scratch/server" FAKE_XVFB_PID="$scratch/xvfb.pid")
+    [[ -n $prefix ]] && command+=(WINEPREFIX="$prefix")
+    [[ -n $wine ]] && command+=(WINE="$wine")
+    [[ -n $display ]] && command+=(DISPLAY="$display")
+    command+=("$@" "$BASH" "$clone/scripts/run.sh")
     label="WINEPREFIX=${prefix:-unset}${wine:+ WINE=$wine}${display:+ DISPLAY=$display}${*:+ $*}"
+}
+# Whatever the run left in TMPDIR is a failure, and goes.
+nothing_left() {
     local left
     left=$(ls -A "$tmp")
     [[ -z $left ]] || { fail "$label: left in TMPDIR: $left"; rm -rf "${tmp:?}"/*; }
 }
+# Runs run.sh: "run WINEPREFIX WINE DISPLAY [VAR=value...]", leaving output,
+# status, calls and seconds.
+run() {
+    local started
+    run_sh_command "$@"
+    started=$SECONDS
+    status=0
+    output=$("${command[@]}" 2>&1 </dev/null) || status=$?
+    seconds=$((SECONDS - started))
+    nothing_left
+}
+# Runs run.sh as a terminal does, in a process group of its own, and presses
+# Ctrl+C (SIGINT to the whole group) once a call or a line of its output
+# matches the pattern: "interrupt PATTERN WINEPREFIX WINE DISPLAY
+# [VAR=value...]". Waits until the group is gone, then leaves output and status.
+interrupt() {
+    local pattern=$1 pid waited
+    shift
+    run_sh_command "$@"
+    set -m
+    "${command[@]}" >"$scratch/output" 2>&1 </dev/null &
+    pid=$!
+    set +m
+    for ((waited = 0; waited < 300; waited++)); do
+        grep -q -- "$pattern" "$calls" "$scratch/output" && break
+        sleep 0.1
+    done
+    kill -INT -- "-$pid"
+    for ((waited = 0; waited < 300; waited++)); do
+        kill -0 -- "-$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 -- "-$pid" 2>/dev/null; then
+        fail "$label: run.sh or the programs it started still run 30 s after Ctrl+C"
+        kill -KILL -- "-$pid"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    output=$(<"$scratch/output")
+    nothing_left
+}
 says() { grep -qF -- "$1" <<<"$output" || { fail "$label: the output does not say \"$1\": $output"; return 1; }; }
+no_x_error() {
+    ! grep -F "X connection" <<<"$output" || { fail "$label: the display went before Wine: $output"; return 1; }
+}
 
 # Refused before any tool runs: WINEPREFIX | WINE | the text of the refusal
 refusals=(
@@ -142,7 +226,8 @@ rm -rf "$clone/build"
 for row in "$scratch/plain|" "$scratch/games/c/pfx|" "$steam/4711/pfx|$scratch/proton/files/bin/wine" "|"; do
     IFS='|' read -r prefix wine <<<"$row"
     run "$prefix" "$wine" ""
-    first=$(head -1 "$calls")
+    # (A Wine named by WINE is asked for its version first.)
+    first=$(grep -v '^wine --version' "$calls" | head -1)
     if [[ $first != "bash scripts/install-deps.sh "* ]]; then
         fail "$label: run.sh should go on to install and build, but called: ${first:-nothing}: $output"
     elif says "Wine prefix ${prefix:-$scratch/home/.wine}"; then
@@ -150,14 +235,31 @@ for row in "$scratch/plain|" "$scratch/games/c/pfx|" "$steam/4711/pfx|$scratch/p
     fi
 done
 
-# A Wine that does not run is refused before the build.
-run "$scratch/plain" "" ":99" FAKE_OK=bash FAKE_WINE=broken
+# A Wine that does not run is refused before the build; one named by WINE,
+# which nothing installed here can mend, before anything is installed.
+for wine in "" "$scratch/bin/wine"; do
+    run "$scratch/plain" "$wine" ":99" FAKE_OK=bash FAKE_WINE=broken
+    if ((status == 0)); then
+        fail "$label: a broken Wine was not refused"
+    elif grep -q '^cmake ' "$calls"; then
+        fail "$label: built before checking Wine"
+    elif [[ -n $wine ]] && grep -v '^wine --version' "$calls" | grep -q .; then
+        fail "$label: called $(grep -v '^wine --version' "$calls" | head -1) before refusing the named Wine"
+    elif says "does not run" && says "could not load ntdll.so"; then
+        echo "refused a broken Wine: $label"
+    fi
+done
+
+# Ctrl+C during the build ends the run at once and leaves no build log.
+interrupt '^cmake ' "$scratch/plain" "" ":99" FAKE_OK="bash cmake" FAKE_BUILD=slow
 if ((status == 0)); then
-    fail "$label: a broken Wine was not refused"
-elif grep -q '^cmake ' "$calls"; then
-    fail "$label: built before checking Wine"
-elif says "does not run" && says "could not load ntdll.so"; then
-    echo "refused a broken Wine: $label"
+    fail "$label: Ctrl+C during the build ended with status 0: $output"
+elif grep -q '^wine [^-]' "$calls"; then
+    fail "$label: started the program after Ctrl+C: $output"
+elif grep -qF "the build failed" <<<"$output"; then
+    fail "$label: calls Ctrl+C a failed build: $output"
+else
+    echo "Ctrl+C during the build ends it with status $status, nothing left: $label"
 fi
 
 # A failed build shows its output and stops; a good one stays quiet.
@@ -210,14 +312,33 @@ elif says "is not owned by you" && says "before the window was shown"; then
     grep -qF "keeps running" <<<"$output" && fail "$label: claims the program keeps running: $output"
     echo "Wine's failure passed on in $seconds s: $label"
 fi
-# ... and a window that shows is saved in the build folder.
+# ... a window that shows is saved in the build folder, and after the
+# program's normal end the display goes only after Wine's desktop.
 run "$scratch/plain" "" "" FAKE_OK="bash cmake" FAKE_WINE=shows
 shot="$clone/build/mingw-i686/run-screenshot.png"
 if ((status != 0)); then
     fail "$label: status $status: $output"
 elif [[ ! -s $shot ]]; then
     fail "$label: no screenshot at $shot: $output"
-elif says "screenshot of it saved to $shot"; then
-    echo "the screenshot is in the build folder: $label"
+elif says "screenshot of it saved to $shot" && no_x_error; then
+    echo "the screenshot is in the build folder, the display ended after Wine: $label"
+fi
+rm -f "$shot"
+# ... a new prefix's window is waited for while Wine makes the prefix, which
+# takes longer than an existing prefix's start.
+run "$scratch/new prefix" "" "" FAKE_OK="bash cmake" FAKE_WINE=late
+if ((status != 0)); then
+    fail "$label: status $status: $output"
+elif [[ ! -s $shot ]]; then
+    fail "$label: no screenshot of a window that came after $seconds s: $output"
+elif says "waiting up to 120 s for the window while Wine makes the new prefix" && no_x_error; then
+    echo "a new prefix's window is waited for ($seconds s): $label"
+fi
+# ... and Ctrl+C while the program runs ends it, then Wine, then the display.
+interrupt 'press Ctrl+C to end it' "$scratch/plain" "" "" FAKE_OK="bash cmake" FAKE_WINE=runs
+if ((status == 0)); then
+    fail "$label: Ctrl+C ended with status 0: $output"
+elif says "screenshot of it saved" && says "press Ctrl+C to end it" && no_x_error; then
+    echo "Ctrl+C while the program runs ends it before the display, with status $status: $label"
 fi
 exit $((failures > 0))

@@ -10,7 +10,7 @@ set -euo pipefail
 build_dir=$1 exe=$2 version=$3 readme_txt=$4 readme_md=$5
 zip="$build_dir/package/ZelvorantSkirmishInstaller-$version-win32.zip"
 [[ -f "$zip" ]] || {
-    echo "no package at $zip: build it first (cmake --build $build_dir --target package)"
+    echo "no package at $zip: build it first (cmake --build $build_dir --target release_zip)"
     exit 1
 }
 echo "package: $zip"

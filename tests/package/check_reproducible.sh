@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release a second time, from a copy of the sources in another
 # folder with the tests left out, the way a user who checks a release would:
-#   cmake --preset <preset>; cmake --build --preset <preset> --target package
+#   cmake --preset <preset>; cmake --build --preset <preset> --target release_zip
 # and compares Skirmish.exe and the ZIP byte for byte with the build under test.
 #   check_reproducible.sh <source dir> <build dir> <build type> <version>
 set -euo pipefail
@@ -35,7 +35,7 @@ echo "rebuilding in $copy"
 (
     cd "$copy"
     cmake --preset "$preset" -DSKIRMISH_BUILD_TESTS=OFF -DSKIRMISH_BUILD_BENCHMARK=OFF >/dev/null
-    cmake --build --preset "$preset" --target package >/dev/null
+    cmake --build --preset "$preset" --target release_zip >/dev/null
 ) || { echo "the second build failed"; exit 1; }
 
 status=0
