@@ -142,14 +142,13 @@ void TBitBtn::RegisterWindowClass() {
     if (g_buttonProcedure)
         return;
     WNDCLASSEXW button{sizeof button};
-    if (!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc)
-        throw Exception("Cannot read the system button class");
+    RaiseLastErrorIf(!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc,
+                     "Cannot read the system button class");
     const WNDPROC system = button.lpfnWndProc;
     button.lpfnWndProc = Procedure;
     button.hInstance = ::GetModuleHandleW(nullptr);
     button.lpszClassName = kButtonClass;
-    if (!::RegisterClassExW(&button))
-        throw Exception("Cannot register the window class TBitBtn");
+    RaiseLastErrorIf(!::RegisterClassExW(&button), "Cannot register the window class TBitBtn");
     // Only once the class is there: a failed attempt is made again next time.
     g_buttonProcedure = system;
 }
@@ -183,11 +182,12 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
     RegisterWindowClass();
     font_ = font;
     // The caption is the window text too, for screen readers and test drivers.
-    if (!CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
+    RaiseLastErrorIf(
+        !CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(),
                             Width(), Height(), parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))))
-        throw Exception("Cannot create the button " + Name());
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))),
+        "Cannot create the button ", Name().c_str());
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

@@ -120,8 +120,7 @@ void TForm::ScaleToDisplay() {
                               DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(fontName_).c_str()));
     // Without it the buttons would get the system font, and the layout would
     // scale by that font's height.
-    if (!font_)
-        throw Exception("Cannot create the font " + fontName_);
+    RaiseLastErrorIf(!font_, "Cannot create the font ", fontName_.c_str());
     if (!scaled_ || ppi == pixelsPerInch_)
         return;
 
@@ -164,18 +163,19 @@ void TForm::CreateHandle() {
         windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = className.c_str();
-        if (!::RegisterClassExW(&windowClass))
-            throw Exception("Cannot register the window class " + className_);
+        RaiseLastErrorIf(!::RegisterClassExW(&windowClass), "Cannot register the window class ",
+                         className_.c_str());
     }
 
     // The outer size follows the system's caption and frame metrics.
     RECT outer{0, 0, clientWidth_, clientHeight_};
     ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
     // Owned by the application window: no taskbar button of its own.
-    if (!CreateWindowHandle(kFormExStyle, className.c_str(), WideFromAnsi(caption_).c_str(),
-                            kFormStyle, left_, top_, outer.right - outer.left,
-                            outer.bottom - outer.top, owner_->Handle(), nullptr))
-        throw Exception("Cannot create the window " + Name());
+    RaiseLastErrorIf(!CreateWindowHandle(kFormExStyle, className.c_str(),
+                                         WideFromAnsi(caption_).c_str(), kFormStyle, left_, top_,
+                                         outer.right - outer.left, outer.bottom - outer.top,
+                                         owner_->Handle(), nullptr),
+                     "Cannot create the window ", Name().c_str());
     SetIcon();
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())
