@@ -15,6 +15,11 @@
 //                         CreateFontW. Nothing real makes them fail on
 //                         demand, so this executable's import of the call is
 //                         replaced. Reported as for --refuse-window.
+//   --refuse-early-window=NAME, --fail-early-call=NAME
+//                         the same, set up before the application object is
+//                         built (RegisterClassExW then fails for its class);
+//                         then start-up as WinMain does it, reported as for
+//                         --refuse-window.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
 //   --raise-abort         Install raises the abort failure, by a click
@@ -30,6 +35,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "ProbeReport.h"
@@ -42,13 +48,16 @@ namespace {
 
 using framework::Application;
 
-std::wstring g_refusedClass;
+// Plain pointers, set by the early initialiser too: constant-initialised, so
+// that no later initialiser overwrites them. They point into the command
+// line's arguments, which stay for the whole run.
+const wchar_t* g_refusedClass = L"";
 
 LRESULT CALLBACK RefuseWindowClass(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const LPCWSTR name = create->lpcs->lpszClass;
-        if (!IS_INTRESOURCE(name) && g_refusedClass == name)
+        if (!IS_INTRESOURCE(name) && ::lstrcmpW(g_refusedClass, name) == 0)
             return 1; // CreateWindowEx fails
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -102,10 +111,11 @@ BOOL WINAPI NoButtonClassInfo(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* inf
 }
 
 decltype(&::RegisterClassExW) g_registerClassEx = nullptr;
+const wchar_t* g_unregisteredClass = L"TBitBtn";
 
 ATOM WINAPI NoButtonClass(const WNDCLASSEXW* windowClass) {
     if (!IS_INTRESOURCE(windowClass->lpszClassName) &&
-        ::lstrcmpW(windowClass->lpszClassName, L"TBitBtn") == 0) {
+        ::lstrcmpW(windowClass->lpszClassName, g_unregisteredClass) == 0) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
@@ -134,6 +144,38 @@ bool FailCall(const std::wstring& name) {
     return false;
 }
 
+// The one command-line argument, or an empty text.
+const wchar_t* Argument() {
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    return arguments && count > 1 ? arguments[1] : L"";
+}
+
+// What follows start in text, or null when text does not begin with it.
+const wchar_t* After(const wchar_t* text, const wchar_t* start) {
+    const size_t length = std::wcslen(start);
+    return std::wcsncmp(text, start, length) == 0 ? text + length : nullptr;
+}
+
+constexpr wchar_t kRefuseEarly[] = L"--refuse-early-window=";
+constexpr wchar_t kFailEarly[] = L"--fail-early-call=";
+bool g_earlyFailureSet = false;
+
+// Runs before the application object is built (it comes before every
+// initialiser of default priority): what fails then fails while it is built.
+// Nothing here may need a later initialiser.
+__attribute__((constructor(101))) void SetUpEarlyFailure() {
+    const wchar_t* look = Argument();
+    if (const wchar_t* refused = After(look, kRefuseEarly)) {
+        g_refusedClass = refused;
+        g_earlyFailureSet =
+            ::SetWindowsHookExW(WH_CBT, RefuseWindowClass, nullptr, ::GetCurrentThreadId());
+    } else if (const wchar_t* call = After(look, kFailEarly)) {
+        g_unregisteredClass = L"TApplication";
+        g_earlyFailureSet = FailCall(call);
+    }
+}
+
 int CountHooks() {
     try {
         Application->CreateForm(Form1);
@@ -144,7 +186,7 @@ int CountHooks() {
     return probe::kReported + framework::testing::PlacementHooksInstalled();
 }
 
-int RefuseWindow(const std::wstring& className) {
+int RefuseWindow(const wchar_t* className) {
     g_refusedClass = className;
     HHOOK hook = ::SetWindowsHookExW(WH_CBT, RefuseWindowClass, nullptr, ::GetCurrentThreadId());
     bool failed = false;
@@ -163,6 +205,23 @@ int RefuseWindow(const std::wstring& className) {
     return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
            (Application->MainForm() ? probe::kMainFormKept : 0) +
            (framework::testing::FormCount() ? probe::kFormListed : 0);
+}
+
+// The start-up of WinMain, after a failure set up before the application
+// object was built.
+int FailEarly() {
+    if (!g_earlyFailureSet)
+        return probe::kNotRun;
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception& failure) {
+        Application->ShowException(failure);
+        return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
+               (Application->MainForm() ? probe::kMainFormKept : 0) +
+               (framework::testing::FormCount() ? probe::kFormListed : 0);
+    }
+    return probe::kNotRun;
 }
 
 int FailCallAtStartup(const std::wstring& name) {
@@ -259,16 +318,15 @@ int DestroyFormWindow() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    int count = 0;
-    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    const std::wstring look = arguments && count > 1 ? arguments[1] : L"";
-    const std::wstring refuse = L"--refuse-window=", fail = L"--fail-call=";
+    const std::wstring look = Argument();
     if (look == L"--count-hooks")
         return CountHooks();
-    if (look.compare(0, refuse.size(), refuse) == 0)
-        return RefuseWindow(look.substr(refuse.size()));
-    if (look.compare(0, fail.size(), fail) == 0)
-        return FailCallAtStartup(look.substr(fail.size()));
+    if (const wchar_t* refused = After(look.c_str(), L"--refuse-window="))
+        return RefuseWindow(refused);
+    if (const wchar_t* call = After(look.c_str(), L"--fail-call="))
+        return FailCallAtStartup(call);
+    if (After(look.c_str(), kRefuseEarly) || After(look.c_str(), kFailEarly))
+        return FailEarly();
     if (look == L"--load-planted")
         return LoadPlanted();
     if (look == L"--raise-abort")
