@@ -59,8 +59,16 @@ void TImage::Paint(HDC hdc) const {
         return;
     const int width = stretch_ ? Width() : picture_.width;
     const int height = stretch_ ? Height() : picture_.height;
-    if (::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) > 8) {
-        // Plain row and column dropping: fast, and faithful enough at this depth.
+    const bool fewColours = ::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) <= 8;
+    if (fewColours && !halftone_ && !halftoneRefused_) {
+        halftone_.reset(::CreateHalftonePalette(hdc));
+        // Shown once; from then on the picture is drawn as on deeper displays.
+        halftoneRefused_ = !halftone_;
+        RaiseLastErrorIf(halftoneRefused_, "Cannot create the halftone palette");
+    }
+    if (!fewColours || !halftone_) {
+        // Plain row and column dropping: fast, and faithful enough above 8 bits
+        // per pixel.
         ::SetStretchBltMode(hdc, COLORONCOLOR);
         ::StretchDIBits(hdc, Left(), Top(), width, height, 0, 0, picture_.width, picture_.height,
                         picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
@@ -70,8 +78,6 @@ void TImage::Paint(HDC hdc) const {
     // palette's, then copied with that palette realised. Wine 8 draws HALFTONE
     // straight onto a window DC black at this depth; this way is right on
     // Windows as well, and the copy needs no further colour matching.
-    if (!halftone_)
-        halftone_.reset(::CreateHalftonePalette(hdc));
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colours[256];

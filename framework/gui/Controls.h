@@ -100,6 +100,7 @@ class TImage : public TGraphicControl {
     BitmapView picture_;
     bool stretch_ = false;
     mutable UniquePalette halftone_; // made on the first paint at 8 bits per pixel or fewer
+    mutable bool halftoneRefused_ = false;
 };
 
 // A lowered box: a one-pixel sunken frame on the outermost pixels of its area.

@@ -345,13 +345,20 @@ bool TForm::TryDialogKey(const MSG& message) {
 
 void TForm::Paint() {
     PaintDc paint(hwnd_);
-    // Creation order: the bevel comes after the picture.
-    for (TControl* control : controls_)
-        if (auto* graphic = control->AsGraphicControl()) {
-            RECT overlap;
-            if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
-                graphic->Paint(paint.get());
-        }
+    try {
+        // Creation order: the bevel comes after the picture.
+        for (TControl* control : controls_)
+            if (auto* graphic = control->AsGraphicControl()) {
+                RECT overlap;
+                if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
+                    graphic->Paint(paint.get());
+            }
+    } catch (...) {
+        // The controls after a failed one were skipped: all paint again, under
+        // the error box, a failed one as best it can.
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+        throw;
+    }
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

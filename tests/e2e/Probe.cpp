@@ -20,6 +20,8 @@
 //                         built (RegisterClassExW then fails for its class);
 //                         then start-up as WinMain does it, reported as for
 //                         --refuse-window.
+//   --run-failing=NAME    the program as it is, with the call NAME failing
+//                         from the start: CreateHalftonePalette.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
 //   --raise-abort         Install raises the abort failure, by a click
@@ -127,6 +129,11 @@ HFONT WINAPI NoFont(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, 
     return nullptr;
 }
 
+HPALETTE WINAPI NoPalette(HDC) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
 // Makes the named call fail from now on; false for a call it cannot.
 bool FailCall(const std::wstring& name) {
     if (name == L"GetClassInfoExW") {
@@ -141,6 +148,9 @@ bool FailCall(const std::wstring& name) {
     }
     if (name == L"CreateFontW")
         return ReplaceImport("gdi32.dll", "CreateFontW", reinterpret_cast<void*>(NoFont));
+    if (name == L"CreateHalftonePalette")
+        return ReplaceImport("gdi32.dll", "CreateHalftonePalette",
+                             reinterpret_cast<void*>(NoPalette));
     return false;
 }
 
@@ -238,6 +248,22 @@ int FailCallAtStartup(const std::wstring& name) {
     return probe::kNotRun;
 }
 
+// The program's own start-up, loop and handler.
+int RunProgram() {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const std::exception& failure) {
+        Application->ShowException(failure);
+    }
+    return 0;
+}
+
+int RunFailing(const std::wstring& name) {
+    return FailCall(name) ? RunProgram() : probe::kNotRun;
+}
+
 int LoadPlanted() {
     try {
         Application->CreateForm(Form1);
@@ -327,6 +353,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return FailCallAtStartup(call);
     if (After(look.c_str(), kRefuseEarly) || After(look.c_str(), kFailEarly))
         return FailEarly();
+    if (const wchar_t* call = After(look.c_str(), L"--run-failing="))
+        return RunFailing(call);
     if (look == L"--load-planted")
         return LoadPlanted();
     if (look == L"--raise-abort")
