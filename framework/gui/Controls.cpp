@@ -136,6 +136,11 @@ bool TWinControl::ReadProperty(const LayoutProperty& property, const EventTable&
     return TControl::ReadProperty(property, events);
 }
 
+void TWinControl::WindowDestroyed() {
+    if (ParentForm())
+        ParentForm()->ControlDestroyed(this);
+}
+
 // ---- TBitBtn
 
 namespace {

@@ -44,6 +44,8 @@ class TControlContainer {
     virtual void ControlFocused(TWinControl* control) = 0;
     // The control was disabled, from anywhere: the focus must not stay on it.
     virtual void ControlDisabled(TWinControl* control) = 0;
+    // The system destroyed the control's window: the form goes on without it.
+    virtual void ControlDestroyed(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 
@@ -117,6 +119,9 @@ class TWinControl : public TControl, public WindowObject {
     int TabOrder() const { return tabOrder_; }
     bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     virtual void CreateHandle(HWND parent, HFONT font) = 0;
+
+  protected:
+    void WindowDestroyed() override;
 
   private:
     int tabOrder_ = -1;

@@ -238,9 +238,20 @@ void TForm::ControlFocused(TWinControl* control) {
 }
 
 void TForm::ControlDisabled(TWinControl* control) {
+    // The focus stays on a button: the next one that can take it, if any.
+    if (activeControl_ == control)
+        FocusFirstControl();
+}
+
+void TForm::ControlDestroyed(TWinControl* control) {
+    // The form carries on with the controls it has left.
     if (activeControl_ != control)
         return;
-    // The focus stays on a button: the next one that can take it, if any.
+    activeControl_ = nullptr;
+    FocusFirstControl();
+}
+
+void TForm::FocusFirstControl() {
     const auto list = TabList();
     if (list.empty())
         return;
@@ -248,6 +259,12 @@ void TForm::ControlDisabled(TWinControl* control) {
         ::SetFocus(list.front()->Handle());
     else
         ControlFocused(list.front()); // focused when the window is activated
+}
+
+void TForm::WindowDestroyed() {
+    // The one form is the main form: with its window gone for good, the
+    // program ends as after a close.
+    owner_->Terminate();
 }
 
 std::vector<TWinControl*> TForm::TabList() const {
@@ -263,6 +280,9 @@ std::vector<TWinControl*> TForm::TabList() const {
 }
 
 TWinControl* TForm::ControlOf(HWND hwnd) const {
+    // A control whose window is gone has none: null names no control.
+    if (!hwnd)
+        return nullptr;
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())
             if (windowed->Handle() == hwnd)

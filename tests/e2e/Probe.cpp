@@ -22,6 +22,10 @@
 //                         --refuse-window.
 //   --run-failing=NAME    the program as it is, with the call NAME failing
 //                         from the start: CreateHalftonePalette.
+//   --report-objects=FILE the program as it is, after writing into FILE the
+//                         addresses of the objects behind its windows
+//                         (application, form, Install, Exit), as another
+//                         process might learn them. Exit status 0.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
 //   --raise-abort         Install raises the abort failure, by a click
@@ -36,6 +40,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -264,6 +269,37 @@ int RunFailing(const std::wstring& name) {
     return FailCall(name) ? RunProgram() : probe::kNotRun;
 }
 
+bool WriteObjects(const std::wstring& path) {
+    const framework::WindowObject* objects[] = {Application, Form1, &Form1->BitBtn1,
+                                                &Form1->BitBtn2};
+    char text[128] = "";
+    int length = 0;
+    for (const auto* object : objects)
+        length += std::snprintf(text + length, sizeof text - length, "%p\n",
+                                static_cast<const void*>(object));
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr) &&
+                    written == static_cast<DWORD>(length);
+    return ::CloseHandle(file) && ok;
+}
+
+int ReportObjects(const std::wstring& path) {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        if (!WriteObjects(path))
+            return probe::kNotRun;
+        Application->Run();
+    } catch (const std::exception& failure) {
+        Application->ShowException(failure);
+    }
+    return 0;
+}
+
 int LoadPlanted() {
     try {
         Application->CreateForm(Form1);
@@ -355,6 +391,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return FailEarly();
     if (const wchar_t* call = After(look.c_str(), L"--run-failing="))
         return RunFailing(call);
+    if (const wchar_t* file = After(look.c_str(), L"--report-objects="))
+        return ReportObjects(file);
     if (look == L"--load-planted")
         return LoadPlanted();
     if (look == L"--raise-abort")
