@@ -387,6 +387,10 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
+    // Once the exit has begun nothing comes back: showing the form would
+    // create its window again.
+    if (exiting_)
+        return;
     ::ShowWindow(hwnd_, SW_RESTORE);
     minimized_ = false;
     if (mainForm_ && mainForm_->WindowState() == TWindowState::wsMinimized)

@@ -1,9 +1,11 @@
 // What another process can do to the running program: forge the messages of
 // a window's creation and destruction, write a window's user data, take a
 // window into its own and destroy it, restore it from the taskbar while a box
-// is open, disable its buttons or its window. None of it may leave a window
-// that cannot be used or a process that cannot be ended.
+// is open or while it exits, disable its buttons or its window. None of it may
+// leave a window that cannot be used or a process that cannot be ended.
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "Fixture.h"
 #include "ProbeReport.h"
@@ -488,6 +490,111 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DestroyedCase>& info) {
         return std::string(info.param.label);
     });
+
+// ---- A restore while the program exits
+
+// A child window of another process (this driver's, on a thread of its own so
+// that it answers while the test waits) put into the program's main window.
+// When the program's exit destroys it, it restores the application window,
+// as the taskbar would.
+class ForeignChild {
+  public:
+    ForeignChild(HWND parent, HWND application) {
+        application_ = application;
+        thread_ = std::thread([this, parent] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = Procedure;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"ForeignChild";
+            ::RegisterClassW(&windowClass);
+            window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0,
+                                        0, 50, 50, parent, nullptr, windowClass.hInstance, nullptr);
+            threadId_ = ::GetCurrentThreadId();
+            ready_ = true;
+            MSG message;
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+                ::DispatchMessageW(&message);
+            if (::IsWindow(window_))
+                ::DestroyWindow(window_);
+        });
+        WaitUntil([this] { return ready_.load(); });
+    }
+    ~ForeignChild() {
+        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    ForeignChild(const ForeignChild&) = delete;
+    ForeignChild& operator=(const ForeignChild&) = delete;
+
+    bool Created() const { return window_ != nullptr; }
+    bool RestoreSent() const { return restoreSent_.load(); }
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DESTROY) {
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(application_, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG,
+                                  5000, &result);
+            restoreSent_ = true;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    static inline HWND application_ = nullptr;
+    static inline std::atomic<bool> restoreSent_{false};
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+enum class Ending { TaskbarClose, SystemMenuClose, EndOfSession };
+
+class RestoreWhileExiting : public OutsideTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(RestoreWhileExiting, ShowsNothingAndEndsWithZero) {
+    LaunchOptions options;
+    options.showCommand = SW_SHOWMINNOACTIVE;
+    ASSERT_NO_FATAL_FAILURE(Launch(options, false));
+    ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) != FALSE; }))
+        << "the application window is not minimised";
+    ForeignChild child(form_, application_);
+    ASSERT_TRUE(child.Created()) << "no child window in the hidden main window";
+
+    DWORD_PTR result = 0;
+    switch (GetParam()) {
+    case Ending::TaskbarClose:
+        ::PostMessageW(application_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case Ending::SystemMenuClose:
+        ::PostMessageW(form_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case Ending::EndOfSession:
+        // As Windows tells the window: sent, and the program ends inside it.
+        ::SendMessageTimeoutW(form_, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        ::SendMessageTimeoutW(form_, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        break;
+    }
+    bool boxSeen = false;
+    const bool ended = WaitUntil([&] {
+        boxSeen = boxSeen || !MessageBoxes().empty();
+        return !program_->Running();
+    });
+    EXPECT_FALSE(boxSeen) << "a box opened while the program exited";
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program_->WaitForExit(0), std::optional<DWORD>(0));
+    EXPECT_TRUE(child.RestoreSent()) << "the child was not destroyed, so nothing was restored";
+}
+
+std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+    static const char* const kNames[] = {"TaskbarClose", "SystemMenuClose", "EndOfSession"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RestoreWhileExiting, RestoreWhileExiting,
+                         ::testing::Values(Ending::TaskbarClose, Ending::SystemMenuClose,
+                                           Ending::EndOfSession),
+                         EndingName);
 
 // ---- Restoring from the taskbar while a box is open
 
