@@ -42,4 +42,26 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
+// A system call that failed and said why through GetLastError: the text for
+// the user, and the code the call left (a Windows error code) for a debugger.
+class EOSError : public Exception {
+  public:
+    EOSError(std::string message, unsigned long code)
+        : Exception(std::move(message)), code_(code) {}
+    unsigned long ErrorCode() const noexcept { return code_; }
+
+  private:
+    unsigned long code_;
+};
+
+// The one way a call that reports through GetLastError becomes a failure, as
+// wil's THROW_LAST_ERROR_IF: right after the call, when it failed, raises
+// EOSError with the text (what, then name) and the call's last error. Nothing
+// is built before the call has failed.
+[[noreturn]] void RaiseLastError(const char* what, const char* name = "");
+inline void RaiseLastErrorIf(bool failed, const char* what, const char* name = "") {
+    if (failed)
+        RaiseLastError(what, name);
+}
+
 } // namespace framework

@@ -61,18 +61,18 @@ class TRegistry {
 
     // True only when the key opens with full access; a key that exists but
     // denies full access counts as absent.
-    bool KeyExists(const std::string& name) const;
+    [[nodiscard]] bool KeyExists(const std::string& name) const;
     // Creates the key (or finds it) without making it current.
     // Raises ERegistryException "Failed to create key <name>".
     void CreateKey(const std::string& name);
     // Makes the named key current. Returns false on failure and changes nothing.
-    bool OpenKey(const std::string& name, bool canCreate);
+    [[nodiscard]] bool OpenKey(const std::string& name, bool canCreate);
     // The same for a key the caller cannot do without: raises
     // ERegistryException "Failed to open key <name>" instead.
     void OpenRequiredKey(const std::string& name, bool canCreate);
     void CloseKey();
     // True unless the registry answers that there is no such value.
-    bool ValueExists(const std::string& name) const;
+    [[nodiscard]] bool ValueExists(const std::string& name) const;
     // Raises ERegistryException "Failed to set data for '<name>'".
     void WriteString(const std::string& name, const std::string& value);
 

@@ -18,7 +18,7 @@ struct ResourceBytes {
 };
 
 // Empty when the module has no such resource.
-ResourceBytes FindResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type);
+[[nodiscard]] ResourceBytes FindResourceBytes(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // The same for a resource the program cannot do without: raises EResNotFound
 // "Resource <name> not found" when there is none.
 ResourceBytes RequireResourceBytes(HINSTANCE instance, const std::string& name, LPCSTR type);

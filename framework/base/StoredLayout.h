@@ -61,7 +61,7 @@ constexpr int kMaxCoordinate = 32767;
 LayoutValueError(const LayoutProperty& property, const char* problem, ...);
 
 // Raises Exception on a malformed layout.
-LayoutObject ParseLayout(std::string_view text);
+[[nodiscard]] LayoutObject ParseLayout(std::string_view text);
 
 // Reads the layout stored as an RCDATA resource named after the form's class.
 // Raises EResNotFound "Resource <class> not found" when there is none.

@@ -185,8 +185,20 @@ TApplication::TApplication() {
     // thing that may make a system DLL load another.
     RestrictDllSearchToSystem();
     SetFailureReport([]() noexcept { Application->HandleCurrentException(); });
-    // The name as Windows spells it: taken wide and shown wide, any script survives.
-    title_ = TitleFromPath(ModuleFileName());
+    // During static initialisation nothing may escape, and nothing can be
+    // shown yet: a failure waits for WinMain (Initialize).
+    try {
+        // The name as Windows spells it: taken wide and shown wide, any script survives.
+        title_ = TitleFromPath(ModuleFileName());
+        CreateApplicationWindow();
+    } catch (const std::exception& failure) {
+        ::lstrcpynA(startupFailure_, failure.what(), sizeof startupFailure_);
+    } catch (...) {
+        ::lstrcpynA(startupFailure_, "Unexpected failure", sizeof startupFailure_);
+    }
+}
+
+void TApplication::CreateApplicationWindow() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     icon_ = ::LoadIconW(instance, L"MAINICON");
 
@@ -196,15 +208,17 @@ TApplication::TApplication() {
     windowClass.hIcon = icon_;
     windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     windowClass.lpszClassName = kApplicationClass;
-    ::RegisterClassExW(&windowClass);
+    RaiseLastErrorIf(!::RegisterClassExW(&windowClass),
+                     "Cannot register the window class TApplication");
 
     // Zero-sized at the centre of the primary display; never visible as a
     // window, only as the taskbar button while a form is shown.
-    if (!CreateWindowHandle(0, kApplicationClass, title_.c_str(),
+    RaiseLastErrorIf(
+        !CreateWindowHandle(0, kApplicationClass, title_.c_str(),
                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
                             ::GetSystemMetrics(SM_CXSCREEN) / 2,
-                            ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr))
-        return; // no window station: nothing can be shown anyway
+                            ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr),
+        "Cannot create the application window");
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
     ::DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
@@ -373,6 +387,10 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
+    // Once the exit has begun nothing comes back: showing the form would
+    // create its window again.
+    if (exiting_)
+        return;
     ::ShowWindow(hwnd_, SW_RESTORE);
     minimized_ = false;
     if (mainForm_ && mainForm_->WindowState() == TWindowState::wsMinimized)

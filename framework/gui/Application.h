@@ -24,7 +24,13 @@ class TApplication : public WindowObject, public TFormOwner {
     HWND Handle() const override { return WindowObject::Handle(); }
     TForm* MainForm() const { return mainForm_; }
 
-    void Initialize() {}
+    // Raises what failed while the application object was built (during static
+    // initialisation, where nothing can show it), so that WinMain's handler
+    // shows it like any other start-up failure.
+    void Initialize() {
+        if (*startupFailure_)
+            throw Exception(startupFailure_);
+    }
 
     // Constructs a form owned by the application and stores it in reference;
     // the first one becomes the main form, its window created at once, hidden.
@@ -65,6 +71,8 @@ class TApplication : public WindowObject, public TFormOwner {
   private:
     friend struct TestingAccess; // framework/gui/Testing.h
 
+    void CreateApplicationWindow();
+
     // All or nothing: a failure leaves the list and the main form as they were.
     void AddForm(std::unique_ptr<TForm> form);
     void ShowErrorText(const char* message) noexcept;
@@ -86,6 +94,9 @@ class TApplication : public WindowObject, public TFormOwner {
     bool terminated_ = false;
     bool minimized_ = false;
     bool exiting_ = false; // the exit procedure has begun
+    // The text of what failed while the application object was built, or
+    // empty; kept in place, as nothing may fail while it is kept.
+    char startupFailure_[256] = "";
 };
 
 extern TApplication* Application;

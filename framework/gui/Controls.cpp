@@ -59,8 +59,16 @@ void TImage::Paint(HDC hdc) const {
         return;
     const int width = stretch_ ? Width() : picture_.width;
     const int height = stretch_ ? Height() : picture_.height;
-    if (::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) > 8) {
-        // Plain row and column dropping: fast, and faithful enough at this depth.
+    const bool fewColours = ::GetDeviceCaps(hdc, BITSPIXEL) * ::GetDeviceCaps(hdc, PLANES) <= 8;
+    if (fewColours && !halftone_ && !halftoneRefused_) {
+        halftone_.reset(::CreateHalftonePalette(hdc));
+        // Shown once; from then on the picture is drawn as on deeper displays.
+        halftoneRefused_ = !halftone_;
+        RaiseLastErrorIf(halftoneRefused_, "Cannot create the halftone palette");
+    }
+    if (!fewColours || !halftone_) {
+        // Plain row and column dropping: fast, and faithful enough above 8 bits
+        // per pixel.
         ::SetStretchBltMode(hdc, COLORONCOLOR);
         ::StretchDIBits(hdc, Left(), Top(), width, height, 0, 0, picture_.width, picture_.height,
                         picture_.bits, picture_.info, DIB_RGB_COLORS, SRCCOPY);
@@ -70,8 +78,6 @@ void TImage::Paint(HDC hdc) const {
     // palette's, then copied with that palette realised. Wine 8 draws HALFTONE
     // straight onto a window DC black at this depth; this way is right on
     // Windows as well, and the copy needs no further colour matching.
-    if (!halftone_)
-        halftone_.reset(::CreateHalftonePalette(hdc));
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colours[256];
@@ -130,6 +136,11 @@ bool TWinControl::ReadProperty(const LayoutProperty& property, const EventTable&
     return TControl::ReadProperty(property, events);
 }
 
+void TWinControl::WindowDestroyed() {
+    if (ParentForm())
+        ParentForm()->ControlDestroyed(this);
+}
+
 // ---- TBitBtn
 
 namespace {
@@ -142,14 +153,13 @@ void TBitBtn::RegisterWindowClass() {
     if (g_buttonProcedure)
         return;
     WNDCLASSEXW button{sizeof button};
-    if (!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc)
-        throw Exception("Cannot read the system button class");
+    RaiseLastErrorIf(!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc,
+                     "Cannot read the system button class");
     const WNDPROC system = button.lpfnWndProc;
     button.lpfnWndProc = Procedure;
     button.hInstance = ::GetModuleHandleW(nullptr);
     button.lpszClassName = kButtonClass;
-    if (!::RegisterClassExW(&button))
-        throw Exception("Cannot register the window class TBitBtn");
+    RaiseLastErrorIf(!::RegisterClassExW(&button), "Cannot register the window class TBitBtn");
     // Only once the class is there: a failed attempt is made again next time.
     g_buttonProcedure = system;
 }
@@ -183,11 +193,12 @@ void TBitBtn::CreateHandle(HWND parent, HFONT font) {
     RegisterWindowClass();
     font_ = font;
     // The caption is the window text too, for screen readers and test drivers.
-    if (!CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
+    RaiseLastErrorIf(
+        !CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(),
                             Width(), Height(), parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))))
-        throw Exception("Cannot create the button " + Name());
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))),
+        "Cannot create the button ", Name().c_str());
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

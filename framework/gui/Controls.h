@@ -44,6 +44,8 @@ class TControlContainer {
     virtual void ControlFocused(TWinControl* control) = 0;
     // The control was disabled, from anywhere: the focus must not stay on it.
     virtual void ControlDisabled(TWinControl* control) = 0;
+    // The system destroyed the control's window: the form goes on without it.
+    virtual void ControlDestroyed(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 
@@ -100,6 +102,7 @@ class TImage : public TGraphicControl {
     BitmapView picture_;
     bool stretch_ = false;
     mutable UniquePalette halftone_; // made on the first paint at 8 bits per pixel or fewer
+    mutable bool halftoneRefused_ = false;
 };
 
 // A lowered box: a one-pixel sunken frame on the outermost pixels of its area.
@@ -116,6 +119,9 @@ class TWinControl : public TControl, public WindowObject {
     int TabOrder() const { return tabOrder_; }
     bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     virtual void CreateHandle(HWND parent, HFONT font) = 0;
+
+  protected:
+    void WindowDestroyed() override;
 
   private:
     int tabOrder_ = -1;

@@ -120,8 +120,7 @@ void TForm::ScaleToDisplay() {
                               DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(fontName_).c_str()));
     // Without it the buttons would get the system font, and the layout would
     // scale by that font's height.
-    if (!font_)
-        throw Exception("Cannot create the font " + fontName_);
+    RaiseLastErrorIf(!font_, "Cannot create the font ", fontName_.c_str());
     if (!scaled_ || ppi == pixelsPerInch_)
         return;
 
@@ -164,18 +163,19 @@ void TForm::CreateHandle() {
         windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = className.c_str();
-        if (!::RegisterClassExW(&windowClass))
-            throw Exception("Cannot register the window class " + className_);
+        RaiseLastErrorIf(!::RegisterClassExW(&windowClass), "Cannot register the window class ",
+                         className_.c_str());
     }
 
     // The outer size follows the system's caption and frame metrics.
     RECT outer{0, 0, clientWidth_, clientHeight_};
     ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
     // Owned by the application window: no taskbar button of its own.
-    if (!CreateWindowHandle(kFormExStyle, className.c_str(), WideFromAnsi(caption_).c_str(),
-                            kFormStyle, left_, top_, outer.right - outer.left,
-                            outer.bottom - outer.top, owner_->Handle(), nullptr))
-        throw Exception("Cannot create the window " + Name());
+    RaiseLastErrorIf(!CreateWindowHandle(kFormExStyle, className.c_str(),
+                                         WideFromAnsi(caption_).c_str(), kFormStyle, left_, top_,
+                                         outer.right - outer.left, outer.bottom - outer.top,
+                                         owner_->Handle(), nullptr),
+                     "Cannot create the window ", Name().c_str());
     SetIcon();
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())
@@ -238,9 +238,20 @@ void TForm::ControlFocused(TWinControl* control) {
 }
 
 void TForm::ControlDisabled(TWinControl* control) {
+    // The focus stays on a button: the next one that can take it, if any.
+    if (activeControl_ == control)
+        FocusFirstControl();
+}
+
+void TForm::ControlDestroyed(TWinControl* control) {
+    // The form carries on with the controls it has left.
     if (activeControl_ != control)
         return;
-    // The focus stays on a button: the next one that can take it, if any.
+    activeControl_ = nullptr;
+    FocusFirstControl();
+}
+
+void TForm::FocusFirstControl() {
     const auto list = TabList();
     if (list.empty())
         return;
@@ -248,6 +259,12 @@ void TForm::ControlDisabled(TWinControl* control) {
         ::SetFocus(list.front()->Handle());
     else
         ControlFocused(list.front()); // focused when the window is activated
+}
+
+void TForm::WindowDestroyed() {
+    // The one form is the main form: with its window gone for good, the
+    // program ends as after a close.
+    owner_->Terminate();
 }
 
 std::vector<TWinControl*> TForm::TabList() const {
@@ -263,6 +280,9 @@ std::vector<TWinControl*> TForm::TabList() const {
 }
 
 TWinControl* TForm::ControlOf(HWND hwnd) const {
+    // A control whose window is gone has none: null names no control.
+    if (!hwnd)
+        return nullptr;
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())
             if (windowed->Handle() == hwnd)
@@ -345,13 +365,20 @@ bool TForm::TryDialogKey(const MSG& message) {
 
 void TForm::Paint() {
     PaintDc paint(hwnd_);
-    // Creation order: the bevel comes after the picture.
-    for (TControl* control : controls_)
-        if (auto* graphic = control->AsGraphicControl()) {
-            RECT overlap;
-            if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
-                graphic->Paint(paint.get());
-        }
+    try {
+        // Creation order: the bevel comes after the picture.
+        for (TControl* control : controls_)
+            if (auto* graphic = control->AsGraphicControl()) {
+                RECT overlap;
+                if (::IntersectRect(&overlap, &paint.info().rcPaint, &graphic->BoundsRect()))
+                    graphic->Paint(paint.get());
+            }
+    } catch (...) {
+        // The controls after a failed one were skipped: all paint again, under
+        // the error box, a failed one as best it can.
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+        throw;
+    }
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -50,6 +50,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     TWinControl* ActiveControl() const override { return activeControl_; }
     void ControlFocused(TWinControl* control) override;
     void ControlDisabled(TWinControl* control) override;
+    void ControlDestroyed(TWinControl* control) override;
 
     // Offered every keyboard message for this window before it is translated:
     // takes it as a dialog key or mnemonic, which may click a button, and
@@ -65,12 +66,15 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events);
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void WindowDestroyed() override;
 
   private:
     void ScaleToDisplay();
     void Paint();
     void CenterOnScreen();
     void ShowInState(TWindowState state, int showCommand);
+    // The focus goes to the first control in tab order that can take it.
+    void FocusFirstControl();
     void SelectNext(TWinControl* from, bool forward);
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;

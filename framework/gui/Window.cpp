@@ -1,5 +1,7 @@
 #include "framework/gui/Window.h"
 
+#include <cstddef>
+
 namespace framework {
 
 namespace {
@@ -14,31 +16,54 @@ struct Creation {
 };
 Creation* g_creation = nullptr;
 
-// The DestroyWindow calls the framework started that are running. While one
-// runs, the system sends the lifecycle messages of the window and of every
-// window it takes with it (its children and its owned windows); nothing else
-// is dispatched inside DestroyWindow but messages sent from another thread.
-struct Destruction {
-    Destruction* outer;
-    // Started inside a message sent from another thread (the end of the
-    // session): the system's own messages then look sent from outside too.
-    bool insideForeignSend;
+// Which object each of our windows belongs to, kept where no other process
+// can write. A fixed table: the program has four windows, and nothing is
+// allocated inside a window procedure.
+struct Binding {
+    HWND window;
+    WindowObject* object;
 };
-Destruction* g_destruction = nullptr;
+
+class WindowMap {
+  public:
+    bool Full() const { return count_ == kCapacity; }
+    void Add(HWND window, WindowObject* object) { bindings_[count_++] = Binding{window, object}; }
+    WindowObject* Find(HWND window) const {
+        for (size_t i = 0; i < count_; ++i)
+            if (bindings_[i].window == window)
+                return bindings_[i].object;
+        return nullptr;
+    }
+    // Removes the first binding that matches and returns its object, or null.
+    template <typename Match> WindowObject* RemoveFirst(Match match) {
+        for (size_t i = 0; i < count_; ++i)
+            if (match(bindings_[i])) {
+                WindowObject* object = bindings_[i].object;
+                bindings_[i] = bindings_[--count_];
+                return object;
+            }
+        return nullptr;
+    }
+
+  private:
+    static constexpr size_t kCapacity = 8;
+    Binding bindings_[kCapacity] = {};
+    size_t count_ = 0;
+};
+WindowMap g_windows;
+
+// The thread timer of the look for destroyed windows that is due, or 0. A
+// timer, not a posted message: the window it would go to may be going too,
+// and a box's loop dispatches it as well as ours.
+UINT_PTR g_look = 0;
 
 bool SentFromAnotherThread() {
     return (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) != 0;
 }
 
-// The one time the system sends WM_DESTROY and WM_NCDESTROY: a destruction the
-// framework started runs, and the message was not sent from another thread.
-bool FrameworkDestructionRunning() {
-    return g_destruction && (g_destruction->insideForeignSend || !SentFromAnotherThread());
-}
-
-// Whether a lifecycle message comes from the system, in the one situation in
+// Whether a creation message comes from the system, in the one situation in
 // which the system sends it; anything else is a copy from outside.
-bool IsGenuineLifecycleMessage(HWND hwnd, UINT message) {
+bool IsGenuineCreationMessage(HWND hwnd, UINT message) {
     switch (message) {
     case WM_NCCREATE:
         // The window is not known before its first message: the innermost
@@ -46,12 +71,6 @@ bool IsGenuineLifecycleMessage(HWND hwnd, UINT message) {
         return g_creation && !g_creation->window && !SentFromAnotherThread();
     case WM_CREATE:
         return g_creation && g_creation->window == hwnd && !SentFromAnotherThread();
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-        // A window that fails during its own CreateWindowEx is destroyed there.
-        if (g_creation && g_creation->window == hwnd && !SentFromAnotherThread())
-            return true;
-        return FrameworkDestructionRunning();
     }
     return true;
 }
@@ -75,11 +94,22 @@ WindowObject::~WindowObject() {
 HWND WindowObject::CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style,
                                       int x, int y, int width, int height, HWND parent,
                                       HMENU menu) {
+    // Room for the binding before the window exists: WM_NCCREATE cannot fail.
+    if (g_windows.Full()) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     Creation creation{this, g_creation};
     g_creation = &creation;
-    ::CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent, menu,
-                      ::GetModuleHandleW(nullptr), this);
+    HWND created = ::CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent,
+                                     menu, ::GetModuleHandleW(nullptr), this);
     g_creation = creation.outer;
+    if (!created) {
+        // Refused after its WM_NCCREATE: the window is gone, its binding too.
+        g_windows.RemoveFirst(
+            [&](const Binding& binding) { return binding.window == creation.window; });
+        hwnd_ = nullptr;
+    }
     return hwnd_;
 }
 
@@ -89,44 +119,69 @@ void WindowObject::DestroyWindowHandle() {
     HWND window = hwnd_;
     Detach();
     hwnd_ = nullptr;
-    Destruction destruction{g_destruction, SentFromAnotherThread()};
-    g_destruction = &destruction;
     ::DestroyWindow(window);
-    g_destruction = destruction.outer;
+    // Windows it took with it whose objects had not cut them loose.
+    ForgetDestroyedWindows();
 }
 
 void WindowObject::Detach() {
-    if (hwnd_ && ::IsWindow(hwnd_) && Bound(hwnd_) == this)
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-}
-
-WindowObject* WindowObject::Bound(HWND hwnd) {
-    return reinterpret_cast<WindowObject*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    g_windows.RemoveFirst([this](const Binding& binding) { return binding.object == this; });
 }
 
 // Called only with a genuine WM_NCCREATE: it belongs to the innermost running
 // CreateWindowHandle, whose object is also the create parameter.
-WindowObject* WindowObject::BindAtCreate(HWND hwnd, UINT message, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        g_creation->window = hwnd;
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        WindowObject* target = g_creation->object;
-        if (create->lpCreateParams != target)
-            return nullptr;
-        target->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(target));
-        return target;
+WindowObject* WindowObject::BindAtCreate(HWND hwnd, LPARAM lParam) {
+    g_creation->window = hwnd;
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    WindowObject* target = g_creation->object;
+    if (create->lpCreateParams != target)
+        return nullptr;
+    target->hwnd_ = hwnd;
+    g_windows.Add(hwnd, target);
+    return target;
+}
+
+void WindowObject::ForgetDestroyedWindows() noexcept {
+    // One at a time, each looked for from the start: an object that is told
+    // may cut other windows loose.
+    const auto destroyed = [](const Binding& binding) { return !::IsWindow(binding.window); };
+    while (WindowObject* object = g_windows.RemoveFirst(destroyed)) {
+        object->hwnd_ = nullptr;
+        RunGuarded([object] { object->WindowDestroyed(); });
     }
-    return Bound(hwnd);
+}
+
+void CALLBACK WindowObject::LookForDestroyedWindows(HWND, UINT, UINT_PTR, DWORD) noexcept {
+    ::KillTimer(nullptr, g_look);
+    g_look = 0;
+    ForgetDestroyedWindows();
+}
+
+void WindowObject::LookForDestroyedWindowsSoon() noexcept {
+    // One look covers every destruction message before it.
+    if (!g_look)
+        g_look = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, LookForDestroyedWindows);
 }
 
 LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                               WNDPROC fallback) {
     // A forged one is dropped before anything reads its parameters: from
     // another process they mean nothing here.
-    if (!IsGenuineLifecycleMessage(hwnd, message))
+    if (!IsGenuineCreationMessage(hwnd, message))
         return 0;
-    return Dispatch(BindAtCreate(hwnd, message, lParam), hwnd, message, wParam, lParam, fallback);
+    WindowObject* target =
+        message == WM_NCCREATE ? BindAtCreate(hwnd, lParam) : g_windows.Find(hwnd);
+    if (!target)
+        return ::CallWindowProcW(fallback, hwnd, message, wParam, lParam);
+    if (message == WM_DESTROY || message == WM_NCDESTROY) {
+        // The system's, or a copy: only once it has returned does IsWindow say.
+        LookForDestroyedWindowsSoon();
+        return 0;
+    }
+    // A failure skips the rest of the handling: the message counts as taken.
+    LRESULT result = 0;
+    RunGuarded([&] { result = target->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 LRESULT CALLBACK WindowObject::StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,
@@ -136,20 +191,6 @@ LRESULT CALLBACK WindowObject::StandardProcedure(HWND hwnd, UINT message, WPARAM
 
 LRESULT WindowObject::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(hwnd_, message, wParam, lParam);
-}
-
-LRESULT WindowObject::Dispatch(WindowObject* target, HWND hwnd, UINT message, WPARAM wParam,
-                               LPARAM lParam, WNDPROC fallback) {
-    if (!target)
-        return ::CallWindowProcW(fallback, hwnd, message, wParam, lParam);
-    // A failure skips the rest of the handling: the message counts as taken.
-    LRESULT result = 0;
-    RunGuarded([&] { result = target->HandleMessage(message, wParam, lParam); });
-    if (message == WM_NCDESTROY && Bound(hwnd) == target) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        target->hwnd_ = nullptr;
-    }
-    return result;
 }
 
 } // namespace framework

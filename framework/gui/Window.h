@@ -26,16 +26,24 @@ template <typename Body> void RunGuarded(Body&& body) noexcept {
 }
 
 // The object behind one of our windows. One static procedure binds it at
-// WM_NCCREATE (from CREATESTRUCT::lpCreateParams) and hands every message to
-// HandleMessage inside RunGuarded.
+// WM_NCCREATE and hands every message to HandleMessage inside RunGuarded.
 //
-// Only the system's own lifecycle messages count. It sends them from the
-// window's own thread, while CreateWindowEx or DestroyWindow runs, and never
-// posts them; anyone can send or post a copy. So WM_NCCREATE and WM_CREATE
-// count only while this object's own CreateWindowEx runs (CreateWindowHandle),
-// WM_DESTROY and WM_NCDESTROY only while a destruction the framework started
-// runs (DestroyWindowHandle). Any other copy reaches nothing: neither the
-// object nor the window's default procedure.
+// The object of a window is found in a map inside the process, never through
+// anything the window carries: any process can write a window's user data,
+// extra bytes, properties and ID.
+//
+// Only the system's own lifecycle messages count; anyone can send or post a
+// copy, and the default procedures would act on one (take the window text
+// from it, reset the button, free their data):
+// - WM_NCCREATE binds, and WM_CREATE counts, only while this object's own
+//   CreateWindowEx runs (CreateWindowHandle) and only from the window's own
+//   thread. Any other copy reaches nothing.
+// - WM_DESTROY and WM_NCDESTROY of a bound window reach nothing either. The
+//   framework cuts a window loose before it destroys it, so a bound window
+//   meets them only as copies or when the system destroys it for someone
+//   else (another process made it a child of one of its windows and
+//   destroyed that). Which it was, the system says once they have returned:
+//   a window that IsWindow no longer knows loses its object, which is told.
 class WindowObject {
   public:
     WindowObject() = default;
@@ -58,24 +66,31 @@ class WindowObject {
   protected:
     // CreateWindowExW with this object as the create parameter; only during
     // this call does a WM_NCCREATE bind the window to this object. Returns
-    // the window, or null when the system refused it.
-    HWND CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu);
+    // the window, or null when the system refused it (GetLastError says why).
+    [[nodiscard]] HWND CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text,
+                                          DWORD style, int x, int y, int width, int height,
+                                          HWND parent, HMENU menu);
 
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // What the window does with a message we do not take.
     virtual LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
+    // The system destroyed the window without the framework asking; Handle()
+    // is already null.
+    virtual void WindowDestroyed() {}
 
     // The window procedure's body, for our classes and superclassed system
     // controls alike: drops forged lifecycle messages, binds at the real
     // WM_NCCREATE, hands the rest to the bound object or else to fallback.
     static LRESULT Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC fallback);
-    static LRESULT Dispatch(WindowObject* target, HWND hwnd, UINT message, WPARAM wParam,
-                            LPARAM lParam, WNDPROC fallback);
-    static WindowObject* Bound(HWND hwnd);
-    static WindowObject* BindAtCreate(HWND hwnd, UINT message, LPARAM lParam);
 
     HWND hwnd_ = nullptr;
+
+  private:
+    static WindowObject* BindAtCreate(HWND hwnd, LPARAM lParam);
+    // Unbinds every window the system no longer knows and tells its object.
+    static void ForgetDestroyedWindows() noexcept;
+    static void CALLBACK LookForDestroyedWindows(HWND, UINT, UINT_PTR, DWORD) noexcept;
+    static void LookForDestroyedWindowsSoon() noexcept;
 };
 
 } // namespace framework

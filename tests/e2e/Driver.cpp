@@ -40,6 +40,9 @@ std::wstring WithoutLayoutExe() {
 std::wstring TextProbeExe() {
     return NativePath(E2E_TEXT_PROBE_EXE);
 }
+std::wstring ForeignParentExe() {
+    return NativePath(E2E_FOREIGN_PARENT_EXE);
+}
 std::wstring ProbeExe() {
     return NativePath(E2E_PROBE_EXE);
 }

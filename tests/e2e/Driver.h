@@ -17,6 +17,8 @@ namespace e2e {
 std::wstring SkirmishExe();
 std::wstring WithoutLayoutExe();
 std::wstring TextProbeExe();
+// Takes a window of another process into one of its own (ForeignParent.cpp).
+std::wstring ForeignParentExe();
 // The test build of Probe.cpp and its framework-free control, in one folder
 // with the DLL of ProbeReport.h.
 std::wstring ProbeExe();

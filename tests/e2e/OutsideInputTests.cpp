@@ -1,12 +1,21 @@
 // What another process can do to the running program: forge the messages of
-// a window's creation and destruction, restore it from the taskbar while a
-// box is open, disable its buttons or its window. None of it may leave a
-// window that cannot be used or a process that cannot be ended.
+// a window's creation and destruction, write a window's user data, take a
+// window into its own and destroy it, restore it from the taskbar while a box
+// is open or while it exits, disable its buttons or its window. None of it may
+// leave a window that cannot be used or a process that cannot be ended.
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "Fixture.h"
 #include "ProbeReport.h"
 
 namespace e2e {
 namespace {
+
+enum class Target { Form, Install, Exit, Application };
+enum class OpenBox { None, Confirmation, Error };
+enum class End { ExitClick, AltF4, TaskbarClose };
 
 COLORREF Sys(int index) {
     return ::GetSysColor(index);
@@ -19,10 +28,79 @@ class OutsideTest : public SkirmishRegistryTest {
         ReleaseHeldInput();
         SkirmishRegistryTest::TearDown();
     }
-    void StartFocused() {
-        ASSERT_NO_FATAL_FAILURE(Launch());
+    void StartFocused(const LaunchOptions& options = {}) {
+        ASSERT_NO_FATAL_FAILURE(Launch(options));
         ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
         ASSERT_TRUE(BringToForeground(form_)) << "the main window is not in the foreground";
+    }
+    HWND TargetWindow(Target target) const {
+        switch (target) {
+        case Target::Form:
+            return form_;
+        case Target::Install:
+            return install_;
+        case Target::Exit:
+            return exit_;
+        case Target::Application:
+            break;
+        }
+        return application_;
+    }
+    // Opens the confirmation or, with installs failing, the error box.
+    HWND OpenBoxOf(OpenBox box) {
+        if (box == OpenBox::None)
+            return nullptr;
+        ::PostMessageW(install_, BM_CLICK, 0, 0);
+        HWND opened = WaitForMessageBox();
+        EXPECT_NE(opened, nullptr) << "no box";
+        if (opened) {
+            EXPECT_EQ(ReadMessageBox(opened).text, box == OpenBox::Error
+                                                       ? L"Failed to create key Zelvorant."
+                                                       : kConfirmationText);
+        }
+        return opened;
+    }
+    // After OK the installs work again.
+    void CloseBoxOf(OpenBox box, HWND opened) {
+        if (!opened)
+            return;
+        ASSERT_TRUE(DismissMessageBox(opened)) << "the box does not close";
+        if (box == OpenBox::Error)
+            DeleteVendorKey();
+    }
+    // The program is whole again: it runs, paints, installs by the mouse and
+    // by its letter, and ends with 0 the way given.
+    void ExpectUsableUntil(End end) {
+        ASSERT_TRUE(program_->Running()) << "the program ended";
+        EXPECT_EQ(WindowText(form_), kFormCaption);
+        EXPECT_TRUE(MessageBoxes().empty()) << "a box opened";
+        ASSERT_NO_FATAL_FAILURE(ExpectPaints());
+
+        ASSERT_TRUE(BringToForeground(form_)) << "the main window does not come to the foreground";
+        ClickAt(ScreenCentreOf(install_));
+        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "by a click";
+        DeleteVendorKey();
+        ASSERT_TRUE(BringToForeground(form_));
+        TapKey('I');
+        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "by the key I";
+
+        ASSERT_TRUE(BringToForeground(form_));
+        EndBy(end);
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+    }
+    void EndBy(End end) {
+        switch (end) {
+        case End::ExitClick:
+            ClickAt(ScreenCentreOf(exit_));
+            break;
+        case End::AltF4:
+            TapKey(VK_F4, {VK_MENU});
+            break;
+        case End::TaskbarClose:
+            // Close on the taskbar button's menu: the application window's SC_CLOSE.
+            ::PostMessageW(application_, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        }
     }
     // Installs fail from now on: a volatile vendor key takes no lasting key below it.
     void MakeInstallsFail() { ASSERT_EQ(CreateVolatileVendorKey(), ERROR_SUCCESS); }
@@ -50,6 +128,17 @@ class OutsideTest : public SkirmishRegistryTest {
         EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow)) << "bevel's top row";
         EXPECT_NE(image.At(picture.x, picture.y), face) << "no picture";
     }
+    // The taskbar button clicked twice: minimise, then restore.
+    void MinimizeAndRestore() {
+        ::PostMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) != FALSE; }))
+            << "the application window is not minimised";
+        ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(WaitUntil([this] {
+            return !::IsIconic(application_) && ::IsWindowVisible(form_);
+        })) << "the main window does not come back";
+        EXPECT_FALSE(::IsIconic(form_));
+    }
     // Lets a box's own loop run; true when it closed.
     bool WaitForBoxToClose(HWND box) {
         return WaitUntil([box] { return !::IsWindow(box); });
@@ -57,10 +146,6 @@ class OutsideTest : public SkirmishRegistryTest {
 };
 
 // ---- Forged lifecycle messages
-
-enum class Target { Form, Install, Exit, Application };
-enum class OpenBox { None, Confirmation, Error };
-enum class End { ExitClick, AltF4, TaskbarClose };
 
 struct ForgeryCase {
     const char* label;
@@ -72,33 +157,73 @@ void PrintTo(const ForgeryCase& row, std::ostream* out) {
     *out << row.label;
 }
 
-class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryCase> {
-  protected:
-    HWND TargetWindow(Target target) const {
-        switch (target) {
-        case Target::Form:
-            return form_;
-        case Target::Install:
-            return install_;
-        case Target::Exit:
-            return exit_;
-        case Target::Application:
-            break;
-        }
-        return application_;
+// The addresses of the objects behind the windows of the test build started
+// with --report-objects=file: application, form, Install, Exit.
+class ObjectReport {
+  public:
+    ObjectReport() {
+        wchar_t temp[MAX_PATH] = L"";
+        ::GetTempPathW(MAX_PATH, temp);
+        static int made = 0;
+        path_ = std::wstring(temp) + L"skirmish-objects-" +
+                std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L".txt";
+    }
+    ~ObjectReport() { ::DeleteFileW(path_.c_str()); }
+    ObjectReport(const ObjectReport&) = delete;
+    ObjectReport& operator=(const ObjectReport&) = delete;
+
+    // The test build, told to write the report (quoted: the path may hold spaces).
+    LaunchOptions Options() const {
+        return LaunchOptions{ProbeExe(), L"\"--report-objects=" + path_ + L"\""};
+    }
+    // The address behind the window, once the report is there; 0 if it never came.
+    LONG_PTR Of(Target target) {
+        if (!read_)
+            WaitUntil([this] { return Read(); });
+        return objects_[static_cast<int>(target)];
     }
 
+  private:
+    bool Read() {
+        FILE* file = ::_wfopen(path_.c_str(), L"r");
+        if (!file)
+            return false;
+        // In the order of the report, which is not that of Target.
+        void* application = nullptr;
+        void* form = nullptr;
+        void* install = nullptr;
+        void* exit = nullptr;
+        read_ = std::fscanf(file, "%p %p %p %p", &application, &form, &install, &exit) == 4;
+        std::fclose(file);
+        if (read_) {
+            objects_[static_cast<int>(Target::Form)] = reinterpret_cast<LONG_PTR>(form);
+            objects_[static_cast<int>(Target::Install)] = reinterpret_cast<LONG_PTR>(install);
+            objects_[static_cast<int>(Target::Exit)] = reinterpret_cast<LONG_PTR>(exit);
+            objects_[static_cast<int>(Target::Application)] =
+                reinterpret_cast<LONG_PTR>(application);
+        }
+        return read_;
+    }
+
+    std::wstring path_;
+    bool read_ = false;
+    LONG_PTR objects_[4] = {};
+};
+
+class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryCase> {
+  protected:
     // Every lifecycle message the system sends, as another process can send
     // or post it. The system refuses to post WM_NCCREATE and WM_CREATE. Their
     // create parameter is one that means nothing in the program (a garbage
-    // address) or the application object's address, which anyone can read.
+    // address) or the application object's address, as the test build
+    // reports it.
     void Forge(HWND target) {
         // The destruction first: a later WM_NCCREATE would bind the window
         // to an object again.
         Send(target, WM_DESTROY, 0);
         Send(target, WM_NCDESTROY, 0);
-        const LONG_PTR applicationObject = ::GetWindowLongPtrW(application_, GWLP_USERDATA);
-        ASSERT_NE(applicationObject, 0) << "the application window has no object to point at";
+        const LONG_PTR applicationObject = objects_.Of(Target::Application);
+        ASSERT_NE(applicationObject, 0) << "the test build reported no application object";
         for (LONG_PTR parameter : {static_cast<LONG_PTR>(0x0BADF00D), applicationObject}) {
             CREATESTRUCTW create{};
             create.lpCreateParams = reinterpret_cast<void*>(parameter);
@@ -127,6 +252,8 @@ class Forged : public OutsideTest, public ::testing::WithParamInterface<ForgeryC
             ::SendMessageTimeoutW(target, message, 0, lParam, SMTO_ABORTIFHUNG, 5000, &result))
             << "message " << message << " not answered";
     }
+
+    ObjectReport objects_;
 };
 
 TEST_P(Forged, LifecycleMessagesFromOutsideChangeNothing) {
@@ -134,53 +261,17 @@ TEST_P(Forged, LifecycleMessagesFromOutsideChangeNothing) {
     if (row.box == OpenBox::Error) {
         ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
     }
-    ASSERT_NO_FATAL_FAILURE(StartFocused());
-    HWND box = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartFocused(objects_.Options()));
+    HWND box = OpenBoxOf(row.box);
     if (row.box != OpenBox::None) {
-        ::PostMessageW(install_, BM_CLICK, 0, 0);
-        box = WaitForMessageBox();
         ASSERT_NE(box, nullptr) << "no box to forge messages under";
-        EXPECT_EQ(ReadMessageBox(box).text, row.box == OpenBox::Error
-                                                ? L"Failed to create key Zelvorant."
-                                                : kConfirmationText);
     }
 
     ASSERT_NO_FATAL_FAILURE(Forge(TargetWindow(row.target)));
 
-    if (box) {
-        // Behind the posted copies: the box's loop has handled them when it closes.
-        ASSERT_TRUE(DismissMessageBox(box)) << "the box does not close";
-        if (row.box == OpenBox::Error)
-            DeleteVendorKey(); // installs work again
-    }
-    ASSERT_TRUE(program_->Running()) << "the program ended";
-    EXPECT_EQ(WindowText(form_), kFormCaption);
-    EXPECT_TRUE(MessageBoxes().empty()) << "a box opened";
-    ASSERT_NO_FATAL_FAILURE(ExpectPaints());
-
-    // Install by the mouse and by its letter.
-    ASSERT_TRUE(BringToForeground(form_)) << "the main window does not come to the foreground";
-    ClickAt(ScreenCentreOf(install_));
-    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "by a click";
-    DeleteVendorKey();
-    ASSERT_TRUE(BringToForeground(form_));
-    TapKey('I');
-    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "by the key I";
-
-    ASSERT_TRUE(BringToForeground(form_));
-    switch (row.end) {
-    case End::ExitClick:
-        ClickAt(ScreenCentreOf(exit_));
-        break;
-    case End::AltF4:
-        TapKey(VK_F4, {VK_MENU});
-        break;
-    case End::TaskbarClose:
-        // Close on the taskbar button's menu: the application window's SC_CLOSE.
-        ::PostMessageW(application_, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    }
-    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+    // Behind the posted copies: the box's loop has handled them when it closes.
+    ASSERT_NO_FATAL_FAILURE(CloseBoxOf(row.box, box));
+    ASSERT_NO_FATAL_FAILURE(ExpectUsableUntil(row.end));
 }
 
 // Each end is one that the forgery broke before: a button unbound from its
@@ -221,22 +312,293 @@ TEST(FrameworkDestruction, UnbindsTheObjectsOfEveryWindowItTakesWithIt) {
         << " a button window is left";
 }
 
-// ---- Restoring from the taskbar while a box is open
+// ---- A window's user data written from outside
 
-class TaskbarWithBox : public OutsideTest {
+// What another process can write into the user data of any window:
+// garbage, 0, or the address of the object behind another of the program's
+// windows (which the test build reports; this program never shows it).
+enum class Written { Garbage, Zero, OtherObject };
+
+using UserDataCase = std::tuple<Target, Written, OpenBox>;
+
+const char* NameOf(Target target) {
+    switch (target) {
+    case Target::Form:
+        return "Form";
+    case Target::Install:
+        return "Install";
+    case Target::Exit:
+        return "Exit";
+    case Target::Application:
+        break;
+    }
+    return "Application";
+}
+
+std::string UserDataCaseName(const ::testing::TestParamInfo<UserDataCase>& info) {
+    const auto [target, written, box] = info.param;
+    static const char* const kWritten[] = {"Garbage", "Zero", "OtherObject"};
+    static const char* const kBox[] = {"", "UnderConfirmation", "UnderErrorBox"};
+    return std::string(NameOf(target)) + kWritten[static_cast<int>(written)] +
+           kBox[static_cast<int>(box)];
+}
+
+class WrittenUserData : public OutsideTest, public ::testing::WithParamInterface<UserDataCase> {
   protected:
-    // The taskbar button clicked twice: minimise, then restore.
-    void MinimizeAndRestore() {
-        ::PostMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) != FALSE; }))
-            << "the application window is not minimised";
-        ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
-        ASSERT_TRUE(WaitUntil([this] {
-            return !::IsIconic(application_) && ::IsWindowVisible(form_);
-        })) << "the main window does not come back";
-        EXPECT_FALSE(::IsIconic(form_));
+    // Another window's object: the one whose mix-up did most harm.
+    static Target Other(Target target) {
+        switch (target) {
+        case Target::Form:
+            return Target::Application;
+        case Target::Install:
+            return Target::Exit;
+        case Target::Exit:
+            return Target::Install;
+        case Target::Application:
+            break;
+        }
+        return Target::Form;
+    }
+    ObjectReport objects_;
+};
+
+TEST_P(WrittenUserData, LeadsToNoObject) {
+    const auto [target, written, openBox] = GetParam();
+    if (openBox == OpenBox::Error) {
+        ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        StartFocused(written == Written::OtherObject ? objects_.Options() : LaunchOptions{}));
+    HWND box = OpenBoxOf(openBox);
+    if (openBox != OpenBox::None) {
+        ASSERT_NE(box, nullptr) << "no box to write under";
+    }
+
+    HWND window = TargetWindow(target);
+    LONG_PTR value = 0;
+    if (written == Written::Garbage)
+        value = 0x0BADF00D;
+    else if (written == Written::OtherObject)
+        value = objects_.Of(Other(target));
+    if (written == Written::OtherObject) {
+        ASSERT_NE(value, 0) << "the test build reported no objects";
+    }
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, value);
+    ASSERT_EQ(::GetWindowLongPtrW(window, GWLP_USERDATA), value) << "the write did not land";
+    // The next message the window gets, at once: posted, so that it reaches
+    // the window procedure under Wine (a sent WM_NULL does not).
+    ASSERT_TRUE(::PostMessageW(window, WM_NULL, 0, 0));
+
+    ASSERT_NO_FATAL_FAILURE(CloseBoxOf(openBox, box));
+    if (target == Target::Application) {
+        // The application window's own work: its taskbar button minimises and restores.
+        ASSERT_NO_FATAL_FAILURE(MinimizeAndRestore());
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectUsableUntil(End::ExitClick));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrittenUserData, WrittenUserData,
+    ::testing::Combine(::testing::Values(Target::Form, Target::Install, Target::Exit,
+                                         Target::Application),
+                       ::testing::Values(Written::Garbage, Written::Zero, Written::OtherObject),
+                       ::testing::Values(OpenBox::None, OpenBox::Confirmation, OpenBox::Error)),
+    UserDataCaseName);
+
+// ---- Windows destroyed by another process
+
+// Another process takes the window into one of its own and then destroys
+// that, or simply ends: either way the system destroys the taken window.
+enum class LetGo { DestroysItsWindow, Ends };
+
+struct DestroyedCase {
+    const char* label;
+    Target taken; // the form or a button
+    LetGo how;
+    End end; // for a button: the way out that is left
+};
+void PrintTo(const DestroyedCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class DestroyedFromOutside : public OutsideTest,
+                             public ::testing::WithParamInterface<DestroyedCase> {
+  protected:
+    void TakeAndLetGo(HWND window, LetGo how) {
+        Process other(LaunchOptions{ForeignParentExe(),
+                                    std::to_wstring(reinterpret_cast<UINT_PTR>(window)) +
+                                        (how == LetGo::DestroysItsWindow ? L" destroy" : L" end")});
+        ASSERT_TRUE(other.Started());
+        ASSERT_EQ(other.WaitForExit(), std::optional<DWORD>(0))
+            << "the other process could not take the window";
+        ASSERT_TRUE(WaitUntil([window] { return !::IsWindow(window); }))
+            << "the window outlived the other process's window";
+    }
+    // Every end here is the program's own, without a hand: 5 s are plenty.
+    void ExpectCleanExitSoon() {
+        const std::optional<DWORD> code = program_->WaitForExit(5000);
+        ASSERT_TRUE(code.has_value()) << "the program did not end within 5 s";
+        EXPECT_EQ(*code, 0u);
     }
 };
+
+TEST_P(DestroyedFromOutside, TheMainWindowEndsTheProgramAButtonIsDoneWithout) {
+    const DestroyedCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    ASSERT_NO_FATAL_FAILURE(TakeAndLetGo(TargetWindow(row.taken), row.how));
+    if (row.taken == Target::Form) {
+        // As after a close.
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExitSoon());
+        EXPECT_TRUE(TopLevelWindows(program_->Id(), nullptr, false).empty());
+        return;
+    }
+
+    // The form goes on with the button it has left, which has the focus.
+    const bool installGone = row.taken == Target::Install;
+    HWND left = installGone ? exit_ : install_;
+    EXPECT_TRUE(QuietlyRunning()) << "the program ended or opened a box";
+    ExpectFocusOn(left, "the focus is not on the button that is left");
+    ASSERT_NO_FATAL_FAILURE(ExpectPaints());
+    ASSERT_TRUE(BringToForeground(form_));
+    if (installGone) {
+        // I does nothing now; Enter clicks Exit, the focused button.
+        TapKey('I');
+        TapKey(VK_RETURN);
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExitSoon()) << "by Enter on Exit";
+        EXPECT_FALSE(VendorKeyExists()) << "the destroyed button installed";
+        return;
+    }
+    // X does nothing now; I after it still installs.
+    TapKey('X');
+    TapKey('I');
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "X ended the program, or I does nothing";
+    ASSERT_TRUE(BringToForeground(form_));
+    EndBy(row.end);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExitSoon());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DestroyedFromOutside, DestroyedFromOutside,
+    ::testing::Values(
+        DestroyedCase{"FormByItsParent", Target::Form, LetGo::DestroysItsWindow, End::ExitClick},
+        DestroyedCase{"FormByTheEndOfItsParent", Target::Form, LetGo::Ends, End::ExitClick},
+        DestroyedCase{"InstallByItsParent", Target::Install, LetGo::DestroysItsWindow,
+                      End::ExitClick},
+        DestroyedCase{"InstallByTheEndOfItsParent", Target::Install, LetGo::Ends, End::ExitClick},
+        DestroyedCase{"ExitByItsParent", Target::Exit, LetGo::DestroysItsWindow, End::AltF4},
+        DestroyedCase{"ExitByTheEndOfItsParent", Target::Exit, LetGo::Ends, End::TaskbarClose}),
+    [](const ::testing::TestParamInfo<DestroyedCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// ---- A restore while the program exits
+
+// A child window of another process (this driver's, on a thread of its own so
+// that it answers while the test waits) put into the program's main window.
+// When the program's exit destroys it, it restores the application window,
+// as the taskbar would.
+class ForeignChild {
+  public:
+    ForeignChild(HWND parent, HWND application) {
+        application_ = application;
+        thread_ = std::thread([this, parent] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = Procedure;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"ForeignChild";
+            ::RegisterClassW(&windowClass);
+            window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0,
+                                        0, 50, 50, parent, nullptr, windowClass.hInstance, nullptr);
+            threadId_ = ::GetCurrentThreadId();
+            ready_ = true;
+            MSG message;
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+                ::DispatchMessageW(&message);
+            if (::IsWindow(window_))
+                ::DestroyWindow(window_);
+        });
+        WaitUntil([this] { return ready_.load(); });
+    }
+    ~ForeignChild() {
+        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    ForeignChild(const ForeignChild&) = delete;
+    ForeignChild& operator=(const ForeignChild&) = delete;
+
+    bool Created() const { return window_ != nullptr; }
+    bool RestoreSent() const { return restoreSent_.load(); }
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DESTROY) {
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(application_, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG,
+                                  5000, &result);
+            restoreSent_ = true;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    static inline HWND application_ = nullptr;
+    static inline std::atomic<bool> restoreSent_{false};
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+enum class Ending { TaskbarClose, SystemMenuClose, EndOfSession };
+
+class RestoreWhileExiting : public OutsideTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(RestoreWhileExiting, ShowsNothingAndEndsWithZero) {
+    LaunchOptions options;
+    options.showCommand = SW_SHOWMINNOACTIVE;
+    ASSERT_NO_FATAL_FAILURE(Launch(options, false));
+    ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) != FALSE; }))
+        << "the application window is not minimised";
+    ForeignChild child(form_, application_);
+    ASSERT_TRUE(child.Created()) << "no child window in the hidden main window";
+
+    DWORD_PTR result = 0;
+    switch (GetParam()) {
+    case Ending::TaskbarClose:
+        ::PostMessageW(application_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case Ending::SystemMenuClose:
+        ::PostMessageW(form_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case Ending::EndOfSession:
+        // As Windows tells the window: sent, and the program ends inside it.
+        ::SendMessageTimeoutW(form_, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        ::SendMessageTimeoutW(form_, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        break;
+    }
+    bool boxSeen = false;
+    const bool ended = WaitUntil([&] {
+        boxSeen = boxSeen || !MessageBoxes().empty();
+        return !program_->Running();
+    });
+    EXPECT_FALSE(boxSeen) << "a box opened while the program exited";
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program_->WaitForExit(0), std::optional<DWORD>(0));
+    EXPECT_TRUE(child.RestoreSent()) << "the child was not destroyed, so nothing was restored";
+}
+
+std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+    static const char* const kNames[] = {"TaskbarClose", "SystemMenuClose", "EndOfSession"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(RestoreWhileExiting, RestoreWhileExiting,
+                         ::testing::Values(Ending::TaskbarClose, Ending::SystemMenuClose,
+                                           Ending::EndOfSession),
+                         EndingName);
+
+// ---- Restoring from the taskbar while a box is open
+
+class TaskbarWithBox : public OutsideTest {};
 
 TEST_F(TaskbarWithBox, ErrorBoxIsActiveAfterARestoreAndTheFocusComesBackAfterIt) {
     ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());

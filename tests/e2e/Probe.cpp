@@ -15,6 +15,17 @@
 //                         CreateFontW. Nothing real makes them fail on
 //                         demand, so this executable's import of the call is
 //                         replaced. Reported as for --refuse-window.
+//   --refuse-early-window=NAME, --fail-early-call=NAME
+//                         the same, set up before the application object is
+//                         built (RegisterClassExW then fails for its class);
+//                         then start-up as WinMain does it, reported as for
+//                         --refuse-window.
+//   --run-failing=NAME    the program as it is, with the call NAME failing
+//                         from the start: CreateHalftonePalette.
+//   --report-objects=FILE the program as it is, after writing into FILE the
+//                         addresses of the objects behind its windows
+//                         (application, form, Install, Exit), as another
+//                         process might learn them. Exit status 0.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
 //                         only beside this executable: 1 if it loaded.
 //   --raise-abort         Install raises the abort failure, by a click
@@ -29,7 +40,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "ProbeReport.h"
@@ -42,13 +55,16 @@ namespace {
 
 using framework::Application;
 
-std::wstring g_refusedClass;
+// Plain pointers, set by the early initialiser too: constant-initialised, so
+// that no later initialiser overwrites them. They point into the command
+// line's arguments, which stay for the whole run.
+const wchar_t* g_refusedClass = L"";
 
 LRESULT CALLBACK RefuseWindowClass(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const LPCWSTR name = create->lpcs->lpszClass;
-        if (!IS_INTRESOURCE(name) && g_refusedClass == name)
+        if (!IS_INTRESOURCE(name) && ::lstrcmpW(g_refusedClass, name) == 0)
             return 1; // CreateWindowEx fails
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -102,10 +118,11 @@ BOOL WINAPI NoButtonClassInfo(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* inf
 }
 
 decltype(&::RegisterClassExW) g_registerClassEx = nullptr;
+const wchar_t* g_unregisteredClass = L"TBitBtn";
 
 ATOM WINAPI NoButtonClass(const WNDCLASSEXW* windowClass) {
     if (!IS_INTRESOURCE(windowClass->lpszClassName) &&
-        ::lstrcmpW(windowClass->lpszClassName, L"TBitBtn") == 0) {
+        ::lstrcmpW(windowClass->lpszClassName, g_unregisteredClass) == 0) {
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
@@ -114,6 +131,11 @@ ATOM WINAPI NoButtonClass(const WNDCLASSEXW* windowClass) {
 
 HFONT WINAPI NoFont(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
                     LPCWSTR) {
+    return nullptr;
+}
+
+HPALETTE WINAPI NoPalette(HDC) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
 }
 
@@ -131,7 +153,42 @@ bool FailCall(const std::wstring& name) {
     }
     if (name == L"CreateFontW")
         return ReplaceImport("gdi32.dll", "CreateFontW", reinterpret_cast<void*>(NoFont));
+    if (name == L"CreateHalftonePalette")
+        return ReplaceImport("gdi32.dll", "CreateHalftonePalette",
+                             reinterpret_cast<void*>(NoPalette));
     return false;
+}
+
+// The one command-line argument, or an empty text.
+const wchar_t* Argument() {
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    return arguments && count > 1 ? arguments[1] : L"";
+}
+
+// What follows start in text, or null when text does not begin with it.
+const wchar_t* After(const wchar_t* text, const wchar_t* start) {
+    const size_t length = std::wcslen(start);
+    return std::wcsncmp(text, start, length) == 0 ? text + length : nullptr;
+}
+
+constexpr wchar_t kRefuseEarly[] = L"--refuse-early-window=";
+constexpr wchar_t kFailEarly[] = L"--fail-early-call=";
+bool g_earlyFailureSet = false;
+
+// Runs before the application object is built (it comes before every
+// initialiser of default priority): what fails then fails while it is built.
+// Nothing here may need a later initialiser.
+__attribute__((constructor(101))) void SetUpEarlyFailure() {
+    const wchar_t* look = Argument();
+    if (const wchar_t* refused = After(look, kRefuseEarly)) {
+        g_refusedClass = refused;
+        g_earlyFailureSet =
+            ::SetWindowsHookExW(WH_CBT, RefuseWindowClass, nullptr, ::GetCurrentThreadId());
+    } else if (const wchar_t* call = After(look, kFailEarly)) {
+        g_unregisteredClass = L"TApplication";
+        g_earlyFailureSet = FailCall(call);
+    }
 }
 
 int CountHooks() {
@@ -144,7 +201,7 @@ int CountHooks() {
     return probe::kReported + framework::testing::PlacementHooksInstalled();
 }
 
-int RefuseWindow(const std::wstring& className) {
+int RefuseWindow(const wchar_t* className) {
     g_refusedClass = className;
     HHOOK hook = ::SetWindowsHookExW(WH_CBT, RefuseWindowClass, nullptr, ::GetCurrentThreadId());
     bool failed = false;
@@ -165,6 +222,23 @@ int RefuseWindow(const std::wstring& className) {
            (framework::testing::FormCount() ? probe::kFormListed : 0);
 }
 
+// The start-up of WinMain, after a failure set up before the application
+// object was built.
+int FailEarly() {
+    if (!g_earlyFailureSet)
+        return probe::kNotRun;
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+    } catch (const framework::Exception& failure) {
+        Application->ShowException(failure);
+        return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
+               (Application->MainForm() ? probe::kMainFormKept : 0) +
+               (framework::testing::FormCount() ? probe::kFormListed : 0);
+    }
+    return probe::kNotRun;
+}
+
 int FailCallAtStartup(const std::wstring& name) {
     if (!FailCall(name))
         return probe::kNotRun;
@@ -177,6 +251,53 @@ int FailCallAtStartup(const std::wstring& name) {
                (framework::testing::FormCount() ? probe::kFormListed : 0);
     }
     return probe::kNotRun;
+}
+
+// The program's own start-up, loop and handler.
+int RunProgram() {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const std::exception& failure) {
+        Application->ShowException(failure);
+    }
+    return 0;
+}
+
+int RunFailing(const std::wstring& name) {
+    return FailCall(name) ? RunProgram() : probe::kNotRun;
+}
+
+bool WriteObjects(const std::wstring& path) {
+    const framework::WindowObject* objects[] = {Application, Form1, &Form1->BitBtn1,
+                                                &Form1->BitBtn2};
+    char text[128] = "";
+    int length = 0;
+    for (const auto* object : objects)
+        length += std::snprintf(text + length, sizeof text - length, "%p\n",
+                                static_cast<const void*>(object));
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr) &&
+                    written == static_cast<DWORD>(length);
+    return ::CloseHandle(file) && ok;
+}
+
+int ReportObjects(const std::wstring& path) {
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        if (!WriteObjects(path))
+            return probe::kNotRun;
+        Application->Run();
+    } catch (const std::exception& failure) {
+        Application->ShowException(failure);
+    }
+    return 0;
 }
 
 int LoadPlanted() {
@@ -259,16 +380,19 @@ int DestroyFormWindow() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    int count = 0;
-    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    const std::wstring look = arguments && count > 1 ? arguments[1] : L"";
-    const std::wstring refuse = L"--refuse-window=", fail = L"--fail-call=";
+    const std::wstring look = Argument();
     if (look == L"--count-hooks")
         return CountHooks();
-    if (look.compare(0, refuse.size(), refuse) == 0)
-        return RefuseWindow(look.substr(refuse.size()));
-    if (look.compare(0, fail.size(), fail) == 0)
-        return FailCallAtStartup(look.substr(fail.size()));
+    if (const wchar_t* refused = After(look.c_str(), L"--refuse-window="))
+        return RefuseWindow(refused);
+    if (const wchar_t* call = After(look.c_str(), L"--fail-call="))
+        return FailCallAtStartup(call);
+    if (After(look.c_str(), kRefuseEarly) || After(look.c_str(), kFailEarly))
+        return FailEarly();
+    if (const wchar_t* call = After(look.c_str(), L"--run-failing="))
+        return RunFailing(call);
+    if (const wchar_t* file = After(look.c_str(), L"--report-objects="))
+        return ReportObjects(file);
     if (look == L"--load-planted")
         return LoadPlanted();
     if (look == L"--raise-abort")

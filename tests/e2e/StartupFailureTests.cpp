@@ -1,7 +1,7 @@
-// A main form that cannot be built (the system refuses to create one of its
-// windows, or a system call it needs fails), the abort failure, and where the
-// program looks for DLLs. Test builds of the program
-// report in their exit code what only the process itself can see.
+// A main form or an application object that cannot be built (the system
+// refuses to create one of its windows, or a system call it needs fails), the
+// abort failure, and where the program looks for DLLs. Test builds of the
+// program report in their exit code what only the process itself can see.
 #include "Fixture.h"
 #include "ProbeReport.h"
 
@@ -15,6 +15,9 @@ struct StartupFailureCase {
     const char* label;
     const wchar_t* arguments; // of the test build
     const wchar_t* text;
+    // The application object failed while it was built, before WinMain: it
+    // leaves no window either.
+    bool beforeWinMain = false;
 };
 void PrintTo(const StartupFailureCase& row, std::ostream* out) {
     *out << row.label;
@@ -39,6 +42,10 @@ TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
     // The form went with its failure, and its window with it.
     EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, false).empty())
         << "a window of the failed form is left";
+    if (row.beforeWinMain) {
+        EXPECT_TRUE(TopLevelWindows(program_->Id(), kApplicationClass, false).empty())
+            << "an application window is left";
+    }
     ASSERT_TRUE(DismissMessageBox(box));
     const std::optional<DWORD> code = program_->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "the program did not end";
@@ -60,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupFailureCase{"ButtonClass", L"--fail-call=RegisterClassExW",
                                          L"Cannot register the window class TBitBtn."},
                       StartupFailureCase{"Font", L"--fail-call=CreateFontW",
-                                         L"Cannot create the font MS Sans Serif."}),
+                                         L"Cannot create the font MS Sans Serif."},
+                      // Kept from the static initialisation, shown by WinMain.
+                      StartupFailureCase{"ApplicationClass", L"--fail-early-call=RegisterClassExW",
+                                         L"Cannot register the window class TApplication.", true},
+                      StartupFailureCase{"ApplicationWindow", L"--refuse-early-window=TApplication",
+                                         L"Cannot create the application window.", true}),
     [](const ::testing::TestParamInfo<StartupFailureCase>& info) {
         return std::string(info.param.label);
     });

@@ -336,5 +336,66 @@ TEST_F(EightBitDisplay, BevelAndButtonsAreInTheSystemColoursAsTheDisplayShowsThe
     EXPECT_TRUE(RegionInColours(exit, MakeRect(4, 4, 20, 20), face)) << "Exit's face";
 }
 
+// The halftone palette refused at the first paint: a failure of the running
+// program, shown once in the error box; the program goes on, drawing the
+// picture as deeper displays do (the test build makes the call fail).
+class EightBitDisplayWithoutHalftonePalette : public SkirmishRegistryTest {};
+
+TEST_F(EightBitDisplayWithoutHalftonePalette, ShowsTheFailureOnceAndGoesOn) {
+    ASSERT_EQ(ScreenBits(), 8) << "this environment should be an 8 bpp display";
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(LaunchOptions{ProbeExe(), L"--run-failing=CreateHalftonePalette"}));
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "the failure is not shown";
+    const MessageBoxInfo info = ReadMessageBox(box);
+    EXPECT_EQ(info.text, L"Cannot create the halftone palette.");
+    EXPECT_EQ(info.caption, L"Skirmishprobe");
+    EXPECT_EQ(info.owner, application_);
+    ASSERT_TRUE(DismissMessageBox(box));
+
+    // Painted again, all of it: the picture as GDI draws it plainly on this
+    // display (row and column dropping, no palette of its own), and no second box.
+    ::RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    const int width = kImageRect.right - kImageRect.left,
+              height = kImageRect.bottom - kImageRect.top;
+    const std::optional<Image> title = LoadBmp(TitlePictureFile(), width, height);
+    ASSERT_TRUE(title.has_value()) << "cannot read the title picture";
+    ReferenceWindow reference(width, height);
+    const Image plain = reference.Draw([&](HDC dc) {
+        BITMAPINFO bits{};
+        bits.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+        ::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, title->pixels.data(), &bits,
+                            DIB_RGB_COLORS);
+    });
+    ASSERT_EQ(plain.width, width) << "the reference drawing failed";
+    // Read in the program, as the halftoned picture is.
+    Image shown;
+    Comparison seen;
+    WaitUntil([&] {
+        const auto inside =
+            std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
+                ::GetWindowThreadProcessId(form_, nullptr), application_, form_, kImageRect));
+        if (!inside->has_value())
+            return false;
+        shown.width = width;
+        shown.height = height;
+        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
+        seen = ComparePicture(shown, plain);
+        return seen.Close();
+    });
+    EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
+                              << seen.meanError[1] << ", " << seen.meanError[2] << "; "
+                              << seen.black << " of " << seen.pixels
+                              << " pixels pure black where the drawing is not";
+    EXPECT_TRUE(QuietlyRunning()) << "another box opened, or the program ended";
+
+    ASSERT_TRUE(BringToForeground(form_));
+    ClickAt(ScreenCentreOf(install_));
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Install after the failure";
+    ASSERT_TRUE(BringToForeground(form_));
+    ClickAt(ScreenCentreOf(exit_));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
 } // namespace
 } // namespace e2e

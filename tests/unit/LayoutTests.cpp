@@ -24,6 +24,11 @@ std::string ReadForm(const std::string& text, const std::vector<DeclaredComponen
     return FailureOf([&] { ReadFormProperties(ParseLayout(text), "TForm1", components); });
 }
 
+// The failure of reading the text alone, before any property is looked at.
+std::string ParseFailure(const std::string& text) {
+    return FailureOf([&] { static_cast<void>(ParseLayout(text)); });
+}
+
 // ---- The program's own layout
 
 TEST(StoredLayout, TheProgramsOwnLayoutReadsAsTheMainWindowIsMeantToBe) {
@@ -248,7 +253,7 @@ TEST(StoredLayout, SixtyThousandNestedObjectsStopAtTheNestingLimit) {
         text += "object Bevel" + std::to_string(i) + ": TBevel\n";
     for (int i = 0; i < 60000; ++i)
         text += "end\n";
-    EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
+    EXPECT_EQ(ParseFailure(text),
               "Invalid stored layout at line " + std::to_string(kMaxLayoutNesting + 1) +
                   ": objects nested more than " + std::to_string(kMaxLayoutNesting) + " deep");
 }
@@ -258,9 +263,9 @@ TEST(StoredLayout, ALayoutBeyondItsSizeIsRefusedBeforeItIsRead) {
     text.resize(kMaxLayoutBytes, ' ');
     EXPECT_EQ(ReadForm(text, kSmallFormComponents), "no failure") << "at the limit";
     text += ' ';
-    EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
-              "Invalid stored layout: it holds " + std::to_string(kMaxLayoutBytes + 1) +
-                  " bytes, more than " + std::to_string(kMaxLayoutBytes));
+    EXPECT_EQ(ParseFailure(text), "Invalid stored layout: it holds " +
+                                      std::to_string(kMaxLayoutBytes + 1) + " bytes, more than " +
+                                      std::to_string(kMaxLayoutBytes));
 }
 
 TEST(StoredLayout, AnObjectHoldsOnlySoManyProperties) {
@@ -270,10 +275,10 @@ TEST(StoredLayout, AnObjectHoldsOnlySoManyProperties) {
     for (size_t i = 0; i < 100000; ++i)
         text += "  P" + std::to_string(i) + " = 1\n";
     text += "end\n";
-    EXPECT_EQ(FailureOf([&] { ParseLayout(text); }),
-              "Invalid stored layout at line " + std::to_string(kMaxLayoutProperties + 2) +
-                  ": the object Form1 has more than " + std::to_string(kMaxLayoutProperties) +
-                  " properties");
+    EXPECT_EQ(ParseFailure(text), "Invalid stored layout at line " +
+                                      std::to_string(kMaxLayoutProperties + 2) +
+                                      ": the object Form1 has more than " +
+                                      std::to_string(kMaxLayoutProperties) + " properties");
 }
 
 TEST(StoredLayout, NestingUpToTheLimitIsRead) {

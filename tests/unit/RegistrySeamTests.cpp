@@ -580,7 +580,7 @@ TEST_P(PathFailureTest, TheKeyJustOpenedIsClosed) {
         const std::string pathBefore = registry.CurrentPath();
 
         api.failAllocationAfterNextKey = true;
-        EXPECT_THROW(registry.OpenKey(c.opened, c.canCreate), std::bad_alloc);
+        EXPECT_THROW(static_cast<void>(registry.OpenKey(c.opened, c.canCreate)), std::bad_alloc);
         ASSERT_EQ(g_allocationsFailed, 1) << "the path was built without allocating";
 
         EXPECT_EQ(registry.CurrentKey(), keyBefore);
