@@ -124,18 +124,17 @@ function(discover_wine_tests target)
             get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
             list(POP_BACK includes discovery)
             set(asks ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_discovery.cmake)
-            file(WRITE ${asks}
-                "if(DEFINED ENV{SKIRMISH_${wine_upper}_PREFIX})\n"
-                "  include(\"${discovery}\")\n"
-                "endif()\n")
+            set(WINE_UPPER ${wine_upper})
+            set(DISCOVERY_FILE ${discovery})
+            configure_file(${CMAKE_SOURCE_DIR}/cmake/tests/WineDiscovery.cmake.in ${asks} @ONLY)
             set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes} ${asks})
         endif()
         _skirmish_wine_properties(${wine} properties)
         set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_properties.cmake)
-        file(WRITE ${script}
-            "if(${found})\n"
-            "  set_tests_properties(\${${found}} PROPERTIES ${properties})\n"
-            "endif()\n")
+        set(TARGET ${target})
+        set(FOUND ${found})
+        set(PROPERTIES "${properties}")
+        configure_file(${CMAKE_SOURCE_DIR}/cmake/tests/WineTestProperties.cmake.in ${script} @ONLY)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     endforeach()
 endfunction()
