@@ -44,6 +44,8 @@ class TControlContainer {
     virtual void ControlFocused(TWinControl* control) = 0;
     // The control was disabled, from anywhere: the focus must not stay on it.
     virtual void ControlDisabled(TWinControl* control) = 0;
+    // The control was enabled again: it takes the focus if no control has it.
+    virtual void ControlEnabled(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 
