@@ -310,6 +310,10 @@ TEST_P(TaskbarWithErrorBox, RestoredBoxIsShownAndActiveTakesEnterAndTheFocusCome
         break;
     }
     ASSERT_TRUE(trace.Start(form_)) << "the trace DLL does not record in the program's thread";
+    // The box's loop shows the box itself the first time it finds no
+    // message; one that has never idled would show the box again after the
+    // minimise, alone.
+    ASSERT_TRUE(trace.WaitUntilIdle(300)) << "the program never idles under the box";
 
     // The taskbar button clicked twice: minimise, then restore.
     ::PostMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);

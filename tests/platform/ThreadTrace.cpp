@@ -96,6 +96,20 @@ bool ThreadTrace::Holding() const {
     return trace_ && trace_->holding != 0;
 }
 
+bool ThreadTrace::WaitUntilIdle(DWORD milliseconds) const {
+    if (!trace_)
+        return false;
+    LONG taken = trace_->taken;
+    ULONGLONG since = ::GetTickCount64();
+    return e2e::WaitUntil([&] {
+        if (trace_->taken != taken) {
+            taken = trace_->taken;
+            since = ::GetTickCount64();
+        }
+        return ::GetTickCount64() - since >= milliseconds;
+    });
+}
+
 LONG ThreadTrace::Count() const {
     return trace_ ? std::min<LONG>(trace_->next, kMaxTraceEntries) : 0;
 }

@@ -29,6 +29,9 @@ class ThreadTrace {
     void Stop();
     // The program's thread is held up by a delay right now.
     bool Holding() const;
+    // Waits until the thread has taken no message for milliseconds: it has
+    // found its queue empty and waits. False if it never is within the time.
+    [[nodiscard]] bool WaitUntilIdle(DWORD milliseconds) const;
     // Entries recorded so far; how many of those from index from on are of
     // that kind, message and window.
     LONG Count() const;

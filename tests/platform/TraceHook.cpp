@@ -123,6 +123,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
 extern "C" __declspec(dllexport) LRESULT CALLBACK
     TracePosted(int code, WPARAM wParam, LPARAM lParam) {
     const auto* posted = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE)
+        if (platform::Trace* trace = OpenTrace())
+            ::InterlockedIncrement(&trace->taken);
     if (code == HC_ACTION && wParam == PM_REMOVE && Interesting(posted->message))
         Record(platform::TraceKind::Posted, posted->hwnd, posted->message, posted->wParam,
                posted->lParam);

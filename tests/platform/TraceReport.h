@@ -50,6 +50,7 @@ struct Trace {
     TraceDelay delays[kMaxTraceDelays];
     LONG recording; // the driver turns it on and off
     LONG holding;   // the program's thread is held up right now
+    LONG taken;     // messages the thread has taken from its queue, of any kind
     LONG next;      // entries taken so far, also beyond the capacity
     TraceEntry entries[kMaxTraceEntries];
 };
