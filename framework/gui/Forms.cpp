@@ -392,8 +392,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-            // Disabled under the error box (activated by another program, or
-            // by a click): the box takes the activation, and Enter closes it.
+            // Disabled under the error box (activated by another program or
+            // by the window system): the box takes the activation, so that
+            // Enter reaches it.
             if (!::IsWindowEnabled(hwnd_)) {
                 owner_->HandActivationOn();
                 if (::GetActiveWindow() != hwnd_)
