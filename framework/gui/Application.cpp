@@ -142,28 +142,24 @@ void ShowPlainErrorBox(HWND owner, const wchar_t* caption, const char* message) 
     ::MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
-// The first visible and enabled top-level window that owner owns, in Z-order:
-// while an error box is open, the innermost box, as every other window of the
-// program is disabled; else the main form.
-struct OwnedWindowSearch {
+// An open error box: the one window the application window owns that stays
+// enabled while the box has every other window of the program disabled,
+// shown or hidden with the forms. The innermost when boxes nest.
+struct OpenBoxSearch {
     HWND owner;
+    const std::vector<std::unique_ptr<TForm>>* forms;
     HWND found;
 };
 
-BOOL CALLBACK FindEnabledOwnedWindow(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<OwnedWindowSearch*>(lParam);
-    if (::GetWindow(hwnd, GW_OWNER) != search->owner || !::IsWindowVisible(hwnd) ||
-        !::IsWindowEnabled(hwnd))
+BOOL CALLBACK FindOpenBox(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<OpenBoxSearch*>(lParam);
+    if (::GetWindow(hwnd, GW_OWNER) != search->owner || !::IsWindowEnabled(hwnd))
         return TRUE;
+    for (const auto& form : *search->forms)
+        if (form->Handle() == hwnd)
+            return TRUE;
     search->found = hwnd;
     return FALSE;
-}
-
-HWND EnabledOwnedWindow(HWND owner) {
-    OwnedWindowSearch search{owner, nullptr};
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindEnabledOwnedWindow,
-                        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // The show command the start-up information carries, else SW_SHOWDEFAULT.
@@ -386,6 +382,26 @@ void TApplication::Minimize() {
     ::ShowWindow(hwnd_, SW_MINIMIZE);
 }
 
+HWND TApplication::OpenBox() const {
+    OpenBoxSearch search{hwnd_, &forms_, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindOpenBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND TApplication::WindowToActivate() const {
+    // Never the forms under a box, even while the box is hidden.
+    if (HWND box = OpenBox())
+        return ::IsWindowVisible(box) ? box : nullptr;
+    if (mainForm_ && mainForm_->Visible() && ::IsWindowEnabled(mainForm_->Handle()))
+        return mainForm_->Handle();
+    return nullptr;
+}
+
+void TApplication::HandActivationOn() {
+    if (HWND target = WindowToActivate())
+        ::SetActiveWindow(target);
+}
+
 void TApplication::Restore() {
     // Once the exit has begun nothing comes back: showing the form would
     // create its window again.
@@ -393,22 +409,19 @@ void TApplication::Restore() {
         return;
     ::ShowWindow(hwnd_, SW_RESTORE);
     minimized_ = false;
+    // An open box comes back before the forms it covers: a main window seen
+    // again always has its box over it.
+    if (HWND box = OpenBox())
+        ::ShowWindow(box, SW_SHOWNA);
     if (mainForm_ && mainForm_->WindowState() == TWindowState::wsMinimized)
         mainForm_->Show();
     else
         ::ShowOwnedPopups(hwnd_, TRUE);
-    // The window that should be active: an open modal box (the last active
-    // pop-up of this window, an error box), else the main form, whose
-    // activation puts the focus back on its last focused button. A disabled
-    // form made active would keep the focus itself, and the box would not
-    // take Enter. Showing the pop-ups again may have made the disabled form
-    // the last active one, so the box is also looked for: the one window
-    // this window owns that is visible and enabled.
-    HWND popup = ::GetLastActivePopup(hwnd_);
-    if (!popup || popup == hwnd_ || !::IsWindowVisible(popup) || !::IsWindowEnabled(popup))
-        popup = EnabledOwnedWindow(hwnd_);
-    if (popup)
-        ::SetActiveWindow(popup);
+    // Activating this window above came before the windows were back. Any
+    // activation that comes after this one (the taskbar's, another
+    // program's, the window system's late focus events) is handed on the
+    // same way in WM_ACTIVATE.
+    HandActivationOn();
 }
 
 void TApplication::EndSession() {
@@ -434,11 +447,14 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             ::PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
         return 0;
     case WM_ACTIVATE:
-        // The zero-sized window passes activation on to the main form.
-        if (LOWORD(wParam) != WA_INACTIVE && mainForm_ && mainForm_->Visible() &&
-            ::IsWindowEnabled(mainForm_->Handle())) {
-            ::SetActiveWindow(mainForm_->Handle());
-            return 0;
+        // The zero-sized window keeps the activation only while no window
+        // can take it (minimised, or mid-restore): the open box, else the
+        // main form, whatever activated this window and whenever. Kept, it
+        // would hold the focus itself, and the keyboard would do nothing.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            HandActivationOn();
+            if (::GetActiveWindow() != hwnd_)
+                return 0;
         }
         break;
     }

@@ -64,6 +64,10 @@ class TApplication : public WindowObject, public TFormOwner {
     // Minimises the application window alone: the taskbar button stays, the
     // forms go. Also what a minimise of the main form does.
     void Minimize() override;
+    // The application window holds the activation only for the window that
+    // should have it: the open error box, else the main form. Nothing while
+    // neither is shown.
+    void HandActivationOn() override;
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -82,6 +86,8 @@ class TApplication : public WindowObject, public TFormOwner {
     // for, which may click a button; true when the form took it.
     bool OfferToDialogKeys(const MSG& message);
     void Restore();
+    HWND OpenBox() const;
+    HWND WindowToActivate() const;
     // Hides the owned pop-ups and destroys the forms, newest first.
     void RunExitProcedure();
 

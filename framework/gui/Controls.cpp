@@ -227,9 +227,14 @@ LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ParentForm()->ControlFocused(this);
         break;
     case WM_ENABLE:
-        // Disabled from anywhere, another process too: the focus moves on.
-        if (!wParam && ParentForm())
-            ParentForm()->ControlDisabled(this);
+        // Disabled or enabled from anywhere, another process too: the focus
+        // moves on, or comes to a button again.
+        if (ParentForm()) {
+            if (wParam)
+                ParentForm()->ControlEnabled(this);
+            else
+                ParentForm()->ControlDisabled(this);
+        }
         break;
     }
     return DefaultHandling(message, wParam, lParam);

@@ -46,6 +46,8 @@ class TControlContainer {
     virtual void ControlDisabled(TWinControl* control) = 0;
     // The system destroyed the control's window: the form goes on without it.
     virtual void ControlDestroyed(TWinControl* control) = 0;
+    // The control was enabled again: it takes the focus if no control has it.
+    virtual void ControlEnabled(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 

@@ -252,10 +252,17 @@ void TForm::ControlDestroyed(TWinControl* control) {
 }
 
 void TForm::FocusFirstControl() {
+    // The focus stays on a button: the next one that can take it. With none
+    // left, the window keeps it itself (some systems leave it on the disabled
+    // button, others on no window at all) until a button is enabled again.
     const auto list = TabList();
-    if (list.empty())
+    const bool active = ::GetActiveWindow() == hwnd_;
+    if (list.empty()) {
+        if (active)
+            ::SetFocus(hwnd_);
         return;
-    if (::GetActiveWindow() == hwnd_)
+    }
+    if (active)
         ::SetFocus(list.front()->Handle());
     else
         ControlFocused(list.front()); // focused when the window is activated
@@ -265,6 +272,16 @@ void TForm::WindowDestroyed() {
     // The one form is the main form: with its window gone for good, the
     // program ends as after a close.
     owner_->Terminate();
+}
+
+void TForm::ControlEnabled(TWinControl* control) {
+    if (::GetActiveWindow() == hwnd_ && !FocusOnEnabledControl())
+        ::SetFocus(control->Handle());
+}
+
+bool TForm::FocusOnEnabledControl() const {
+    const TWinControl* focused = ControlOf(::GetFocus());
+    return focused && ::IsWindowEnabled(focused->Handle());
 }
 
 std::vector<TWinControl*> TForm::TabList() const {
@@ -403,6 +420,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+            // Disabled under the error box (activated by another program or
+            // by the window system): the box takes the activation, so that
+            // Enter reaches it.
+            if (!::IsWindowEnabled(hwnd_)) {
+                owner_->HandActivationOn();
+                if (::GetActiveWindow() != hwnd_)
+                    return 0;
+            }
             // First activation: the first control in tab order; later on, the
             // control that had the focus last.
             TWinControl* target = activeControl_;
@@ -410,24 +435,34 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 const auto list = TabList();
                 target = list.empty() ? nullptr : list.front();
             }
+            // A focus refused (the window disabled) stays with the window.
             if (target) {
                 ::SetFocus(target->Handle());
-                return 0;
+                if (::GetFocus() == target->Handle())
+                    return 0;
             }
         }
         break;
     case WM_SETFOCUS:
-        if (activeControl_ && activeControl_->Handle()) {
+        if (activeControl_ && activeControl_->Handle() &&
+            ::IsWindowEnabled(activeControl_->Handle())) {
             ::SetFocus(activeControl_->Handle());
             return 0;
         }
         break;
     case WM_ENABLE:
-        // Disabling the window took the focus away; enabled again while
-        // active, it goes back to the last focused button.
-        if (wParam && ::GetActiveWindow() == hwnd_ && !ControlOf(::GetFocus()) && activeControl_ &&
-            ::IsWindowEnabled(activeControl_->Handle()))
-            ::SetFocus(activeControl_->Handle());
+        // Disabling the window may have taken the focus away; enabled again,
+        // it goes back to the last focused button. Enabled while the
+        // application window holds the activation (it took it while this
+        // window could not), the activation comes back here first.
+        if (wParam) {
+            const HWND active = ::GetActiveWindow();
+            if (active == owner_->Handle())
+                owner_->HandActivationOn();
+            else if (active == hwnd_ && !FocusOnEnabledControl() && activeControl_ &&
+                     ::IsWindowEnabled(activeControl_->Handle()))
+                ::SetFocus(activeControl_->Handle());
+        }
         break;
     case WM_SYSCOMMAND:
         // The main form's minimise (the one form is the main form) is the

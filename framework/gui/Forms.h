@@ -22,6 +22,9 @@ class TFormOwner {
     virtual void EndSession() = 0;
     virtual void FormVisibilityChanged() = 0;
     virtual void Minimize() = 0;
+    // Activates the window that should be active: a form disabled under a box
+    // passes its activation to the box, a form enabled again takes it back.
+    virtual void HandActivationOn() = 0;
 
   protected:
     ~TFormOwner() = default;
@@ -51,6 +54,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void ControlFocused(TWinControl* control) override;
     void ControlDisabled(TWinControl* control) override;
     void ControlDestroyed(TWinControl* control) override;
+    void ControlEnabled(TWinControl* control) override;
 
     // Offered every keyboard message for this window before it is translated:
     // takes it as a dialog key or mnemonic, which may click a button, and
@@ -78,6 +82,8 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void SelectNext(TWinControl* from, bool forward);
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;
+    // The focus is on one of our buttons that can take it.
+    bool FocusOnEnabledControl() const;
     TBitBtn* ButtonOf(HWND hwnd) const;
     // A button that a key may click: enabled and visible, in an enabled form.
     bool Clickable(TBitBtn* button) const;

@@ -9,6 +9,7 @@
 
 #include "Fixture.h"
 #include "ProbeReport.h"
+#include "ThreadTrace.h"
 
 namespace e2e {
 namespace {
@@ -600,7 +601,54 @@ INSTANTIATE_TEST_SUITE_P(RestoreWhileExiting, RestoreWhileExiting,
 
 class TaskbarWithBox : public OutsideTest {};
 
-TEST_F(TaskbarWithBox, ErrorBoxIsActiveAfterARestoreAndTheFocusComesBackAfterIt) {
+// What comes after the restore's own activation of the box, or while the
+// restore runs: each is handled by the program's thread after the restore, in
+// whatever order the window system and other programs deliver it. The taskbar
+// activates the application window when its button is clicked again; the
+// window system's focus events for the windows the restore showed can arrive
+// late; another program can activate any window.
+enum class LateActivation { None, ApplicationDuringTheRestore, Application, MainWindow };
+
+// Where the program's thread is held up (a slow machine, a busy core) during
+// the restore: as it begins, before it activates the application window, or
+// as it shows the box again.
+enum class HoldUp { None, AsTheRestoreBegins, AsTheBoxIsShown };
+
+struct RestoreCase {
+    const char* label;
+    HoldUp holdUp;
+    LateActivation activation;
+};
+void PrintTo(const RestoreCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class TaskbarWithErrorBox : public TaskbarWithBox,
+                            public ::testing::WithParamInterface<RestoreCase> {
+  protected:
+    std::string Trace(const platform::ThreadTrace& trace, HWND box) const {
+        return "\nthe program's thread saw, from the minimise on:\n" +
+               platform::ThreadTrace::Describe(trace.Entries(), {{application_, "app"},
+                                                                 {form_, "form"},
+                                                                 {install_, "install"},
+                                                                 {exit_, "exit"},
+                                                                 {box, "box"},
+                                                                 {::GetDlgItem(box, IDOK), "ok"}});
+    }
+    // Activates the window from outside and waits until the program's thread
+    // has seen that many activations of it (the restore's own among them).
+    void ActivateFromOutside(platform::ThreadTrace& trace, HWND window, int activations = 1) {
+        const LONG from = trace.Count();
+        ::SetForegroundWindow(window);
+        ASSERT_TRUE(WaitUntil([&] {
+            return trace.CountOf(platform::TraceKind::Cbt, HCBT_ACTIVATE, window, from) >=
+                   activations;
+        })) << "the program never handled the activation";
+    }
+};
+
+TEST_P(TaskbarWithErrorBox, RestoredBoxIsShownAndActiveTakesEnterAndTheFocusComesBack) {
+    const RestoreCase& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
     ASSERT_NO_FATAL_FAILURE(StartFocused());
     // From Exit, so that the focus coming back is the last focused button's.
@@ -608,16 +656,59 @@ TEST_F(TaskbarWithBox, ErrorBoxIsActiveAfterARestoreAndTheFocusComesBackAfterIt)
     TapKey('I');
     HWND box = WaitForMessageBox();
     ASSERT_NE(box, nullptr) << "no error box";
+    HWND ok = ::GetDlgItem(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return FocusInThreadOf(form_) == ok; })) << "OK has no focus";
 
-    ASSERT_NO_FATAL_FAILURE(MinimizeAndRestore());
-    EXPECT_TRUE(::IsWindowVisible(box)) << "the error box stays hidden";
+    platform::ThreadTrace trace(program_->Id(), program_->MainThreadId());
+    switch (row.holdUp) {
+    case HoldUp::None:
+        break;
+    case HoldUp::AsTheRestoreBegins:
+        trace.SetDelays(
+            {{platform::TraceKind::Cbt, HCBT_MINMAX, application_, SW_RESTORE, TRUE, 300, 1}});
+        break;
+    case HoldUp::AsTheBoxIsShown:
+        trace.SetDelays({{platform::TraceKind::Sent, WM_SHOWWINDOW, box, TRUE, TRUE, 300, 1}});
+        break;
+    }
+    ASSERT_TRUE(trace.Start(form_)) << "the trace DLL does not record in the program's thread";
+    // The box's loop shows the box itself the first time it finds no
+    // message; one that has never idled would show the box again after the
+    // minimise, alone.
+    ASSERT_TRUE(trace.WaitUntilIdle(300)) << "the program never idles under the box";
+
+    // The taskbar button clicked twice: minimise, then restore.
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(application_) && !::IsWindowVisible(box); }))
+        << "the application window is not minimised, or the box stays" << Trace(trace, box);
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (row.activation == LateActivation::ApplicationDuringTheRestore) {
+        // Handled after the restore, which activates the application window too.
+        ASSERT_TRUE(WaitUntil([&] { return trace.Holding(); })) << Trace(trace, box);
+        ASSERT_NO_FATAL_FAILURE(ActivateFromOutside(trace, application_, 2)) << Trace(trace, box);
+    }
+    ASSERT_TRUE(WaitUntil([this] { return !::IsIconic(application_) && ::IsWindowVisible(form_); }))
+        << "the main window does not come back" << Trace(trace, box);
+    // Never the main window without its box, not even for a moment.
+    EXPECT_TRUE(::IsWindowVisible(box)) << "the error box stays hidden" << Trace(trace, box);
+    EXPECT_FALSE(::IsIconic(form_));
     EXPECT_FALSE(::IsWindowEnabled(form_)) << "the main window is enabled under the error box";
+    if (row.activation == LateActivation::Application ||
+        row.activation == LateActivation::MainWindow) {
+        ASSERT_TRUE(WaitUntil([&] { return ActiveInThreadOf(form_) == box; }))
+            << "the restore does not activate the box" << Trace(trace, box);
+        ASSERT_NO_FATAL_FAILURE(ActivateFromOutside(
+            trace, row.activation == LateActivation::Application ? application_ : form_));
+    }
+
     ASSERT_TRUE(WaitUntil([&] {
-        return ActiveInThreadOf(form_) == box && ::GetForegroundWindow() == box;
-    })) << "the error box is not the active window: "
-        << DescribeInputState(form_);
+        return ActiveInThreadOf(form_) == box && ::GetForegroundWindow() == box &&
+               FocusInThreadOf(form_) == ok;
+    })) << "the error box is not the active window with the focus on OK: "
+        << DescribeInputState(form_) << Trace(trace, box);
     TapKey(VK_RETURN);
-    ASSERT_TRUE(WaitForBoxToClose(box)) << "Enter does not close the error box";
+    ASSERT_TRUE(WaitForBoxToClose(box))
+        << "Enter does not close the error box: " << DescribeInputState(form_) << Trace(trace, box);
 
     EXPECT_TRUE(WaitUntil([this] {
         return ::IsWindowEnabled(form_) && ActiveInThreadOf(form_) == form_;
@@ -630,6 +721,21 @@ TEST_F(TaskbarWithBox, ErrorBoxIsActiveAfterARestoreAndTheFocusComesBackAfterIt)
     ::PostMessageW(form_, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TaskbarWithBox, TaskbarWithErrorBox,
+    ::testing::Values(
+        RestoreCase{"Restore", HoldUp::None, LateActivation::None},
+        RestoreCase{"RestoreOnASlowThread", HoldUp::AsTheBoxIsShown, LateActivation::None},
+        RestoreCase{"ApplicationWindowActivatedDuringTheRestore", HoldUp::AsTheRestoreBegins,
+                    LateActivation::ApplicationDuringTheRestore},
+        RestoreCase{"ApplicationWindowActivatedAfterTheRestore", HoldUp::None,
+                    LateActivation::Application},
+        RestoreCase{"MainWindowActivatedAfterTheRestore", HoldUp::None,
+                    LateActivation::MainWindow}),
+    [](const ::testing::TestParamInfo<RestoreCase>& info) {
+        return std::string(info.param.label);
+    });
 
 TEST_F(TaskbarWithBox, UnownedConfirmationSurvivesARestoreAndTheWindowStaysUsable) {
     ASSERT_NO_FATAL_FAILURE(StartFocused());
@@ -654,7 +760,14 @@ TEST_F(TaskbarWithBox, UnownedConfirmationSurvivesARestoreAndTheWindowStaysUsabl
 // Input arrives in order, so a key with an effect that shows proves that
 // every key before it was handled: the program may be told anything else (a
 // button enabled again) only after that.
-enum class Disabled { Install, InstallEnabledAgain, Exit, Form };
+enum class Disabled {
+    Install,
+    InstallEnabledAgain,
+    Exit,
+    BothThenInstallEnabledAgain,
+    Form,
+    FormWhileTheApplicationWindowIsActivated,
+};
 
 struct DisabledCase {
     const char* label;
@@ -715,6 +828,19 @@ TEST_P(KeysWhenDisabled, LettersAndEnterActOnlyOnEnabledButtonsInAnEnabledWindow
         TapKey('X');
         ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
         return;
+    case Disabled::BothThenInstallEnabledAgain:
+        // No button left to take the focus, then one that can again: it takes it.
+        ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
+        ExpectFocusOn(exit_, "the focus stays on the disabled button");
+        ASSERT_NO_FATAL_FAILURE(Enable(exit_, false));
+        ASSERT_NO_FATAL_FAILURE(Enable(install_, true));
+        ExpectFocusOn(install_, "the focus does not come to the one enabled button");
+        TapKey(VK_RETURN);
+        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter on the enabled button";
+        ASSERT_NO_FATAL_FAILURE(Enable(exit_, true));
+        ASSERT_TRUE(BringToForeground(form_));
+        TapKey('X');
+        break;
     case Disabled::Form:
         ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
         // Enter on the focused Install, then both letters: nothing.
@@ -739,6 +865,22 @@ TEST_P(KeysWhenDisabled, LettersAndEnterActOnlyOnEnabledButtonsInAnEnabledWindow
         ASSERT_TRUE(BringToForeground(form_));
         TapKey('X');
         break;
+    case Disabled::FormWhileTheApplicationWindowIsActivated:
+        // The taskbar button clicked while the window cannot take the
+        // activation: the application window keeps it, and the focus, until
+        // the window is enabled again, then hands both back.
+        ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
+        ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
+        ::SetForegroundWindow(application_);
+        ASSERT_TRUE(WaitUntil([this] { return ActiveInThreadOf(form_) == application_; }))
+            << DescribeInputState(form_);
+        ASSERT_NO_FATAL_FAILURE(Enable(form_, true));
+        ExpectFocusOn(exit_, "the focus does not come back to the last focused button");
+        TapKey('I');
+        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling the window again";
+        ASSERT_TRUE(BringToForeground(form_));
+        TapKey(VK_RETURN); // on Exit
+        break;
     }
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
 }
@@ -747,10 +889,116 @@ INSTANTIATE_TEST_SUITE_P(
     KeysWhenDisabled, KeysWhenDisabled,
     ::testing::Values(DisabledCase{"Install", Disabled::Install},
                       DisabledCase{"InstallEnabledAgain", Disabled::InstallEnabledAgain},
-                      DisabledCase{"Exit", Disabled::Exit}, DisabledCase{"Form", Disabled::Form}),
+                      DisabledCase{"Exit", Disabled::Exit},
+                      DisabledCase{"BothThenInstallEnabledAgain",
+                                   Disabled::BothThenInstallEnabledAgain},
+                      DisabledCase{"Form", Disabled::Form},
+                      DisabledCase{"FormWhileTheApplicationWindowIsActivated",
+                                   Disabled::FormWhileTheApplicationWindowIsActivated}),
     [](const ::testing::TestParamInfo<DisabledCase>& info) {
         return std::string(info.param.label);
     });
+
+// ---- A press held on a button while the focus moves
+
+// The left button held down on Exit with real input, then something from
+// outside that makes the program's focus handling run: the other button
+// disabled and enabled again, the window disabled and enabled again, the
+// application window activated (the taskbar button clicked), a restore.
+// Through all of it the focus stays on Exit, and the release clicks it.
+enum class DuringThePress {
+    InstallDisabledAndEnabledAgain,
+    WindowDisabledAndEnabledAgain,
+    ApplicationWindowActivated,
+    Restore,
+};
+
+struct PressCase {
+    const char* label;
+    DuringThePress what;
+};
+void PrintTo(const PressCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class HeldPress : public OutsideTest, public ::testing::WithParamInterface<PressCase> {
+  protected:
+    // Returns once the program's thread has handled everything sent to it
+    // before: a message sent from another thread waits for the next time the
+    // thread takes its messages.
+    void WaitForTheProgram() {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(::SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+            << "the program does not answer";
+    }
+    void ActivateFromOutside(const platform::ThreadTrace& trace, HWND window) {
+        const LONG from = trace.Count();
+        ::SetForegroundWindow(window);
+        ASSERT_TRUE(WaitUntil([&] {
+            return trace.CountOf(platform::TraceKind::Cbt, HCBT_ACTIVATE, window, from) > 0;
+        })) << "the program never handled the activation";
+        ASSERT_NO_FATAL_FAILURE(WaitForTheProgram());
+    }
+};
+
+TEST_P(HeldPress, FocusStaysOnTheHeldButtonAndTheReleaseClicksIt) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    MoveMouseTo(ScreenCentreOf(exit_));
+    MouseButton(true);
+    ASSERT_TRUE(WaitUntil([this] {
+        return FocusInThreadOf(form_) == exit_ && CaptureInThreadOf(form_) == exit_ &&
+               (ButtonState(exit_) & BST_PUSHED) != 0;
+    })) << "the press does not reach Exit: "
+        << DescribeInputState(form_);
+
+    platform::ThreadTrace trace(program_->Id(), program_->MainThreadId());
+    ASSERT_TRUE(trace.Start(form_)) << "the trace DLL does not record in the program's thread";
+    // EnableWindow on another process's window returns once that window's
+    // thread has handled it.
+    switch (GetParam().what) {
+    case DuringThePress::InstallDisabledAndEnabledAgain:
+        ::EnableWindow(install_, FALSE);
+        ::EnableWindow(install_, TRUE);
+        break;
+    case DuringThePress::WindowDisabledAndEnabledAgain:
+        ::EnableWindow(form_, FALSE);
+        ::EnableWindow(form_, TRUE);
+        break;
+    case DuringThePress::ApplicationWindowActivated:
+        ASSERT_NO_FATAL_FAILURE(ActivateFromOutside(trace, application_));
+        break;
+    case DuringThePress::Restore: {
+        const LONG from = trace.Count();
+        ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            return trace.CountOf(platform::TraceKind::Posted, WM_SYSCOMMAND, application_, from) >
+                   0;
+        })) << "the program never took the restore";
+        ASSERT_NO_FATAL_FAILURE(WaitForTheProgram());
+        break;
+    }
+    }
+    const std::vector<std::pair<HWND, std::string>> names{
+        {application_, "app"}, {form_, "form"}, {install_, "install"}, {exit_, "exit"}};
+    EXPECT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == exit_; }))
+        << "the focus is not on the held button: " << DescribeInputState(form_)
+        << "\nthe program's thread saw:\n"
+        << platform::ThreadTrace::Describe(trace.Entries(), names);
+    EXPECT_EQ(CaptureInThreadOf(form_), exit_) << "the press was cancelled";
+    EXPECT_TRUE(QuietlyRunning()) << "ended before the button came up";
+    MouseButton(false);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit()) << "the release does not click Exit";
+    EXPECT_FALSE(VendorKeyExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldPress, HeldPress,
+    ::testing::Values(
+        PressCase{"InstallDisabledAndEnabledAgain", DuringThePress::InstallDisabledAndEnabledAgain},
+        PressCase{"WindowDisabledAndEnabledAgain", DuringThePress::WindowDisabledAndEnabledAgain},
+        PressCase{"ApplicationWindowActivated", DuringThePress::ApplicationWindowActivated},
+        PressCase{"Restore", DuringThePress::Restore}),
+    [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace e2e
