@@ -21,7 +21,7 @@ cmake --preset mingw-i686 >/dev/null
 if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
     # Only these targets, for a run of a few tests (the harness's nested run).
     read -ra targets <<<"$SKIRMISH_TEST_BUILD_TARGETS"
-    cmake --build --preset mingw-i686 --target "${targets[@]}"
+    cmake --build --preset mingw-i686 --target "${targets[@]}" e2e_desktop_keeper
 else
     cmake --build --preset mingw-i686
     # The tests check the package; they never build anything themselves.
@@ -34,6 +34,10 @@ trap stop_test_env EXIT
 start_xvfb
 start_test_wine
 export SKIRMISH_EXPECT_WOW64=1
+# The desktop process, before any test: started by a test's program, it would
+# hold that test's output open and ctest would wait for it (DesktopKeeper.cpp).
+bash tests/e2e/desktop_keeper.sh "$PWD/scripts/wine-in-test-prefix.sh" \
+    build/mingw-i686/tests/e2e/e2e_desktop_keeper.exe
 
 status=0
 ctest --preset mingw-i686 -j "$(nproc)" "$@" || status=$?
