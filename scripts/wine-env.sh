@@ -82,7 +82,7 @@ start_xvfb() {
     # Xvfb writes its display number to fd 3 once it is ready. The FIFO is
     # opened read-write, so opening it never waits for Xvfb; reading waits in
     # short steps, checking that Xvfb is still alive, up to a limit.
-    local fifo fd display="" waited=0
+    local fifo fd display="" part="" waited=0
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     exec {fd}<>"$fifo"
@@ -90,7 +90,10 @@ start_xvfb() {
     _skirmish_xvfb_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$_skirmish_xvfb_log" 2>&1 &
     _skirmish_xvfb_pid=$!
-    until read -r -t 0.5 -u "$fd" display; do
+    # The server writes the number and its newline apart: a read that times
+    # out between them keeps the number in part.
+    until read -r -t 0.5 -u "$fd" part; do
+        display+=$part
         if ! kill -0 "$_skirmish_xvfb_pid" 2>/dev/null; then
             exec {fd}<&-
             echo "wine-env: Xvfb ended before it reported a display:" >&2
@@ -106,6 +109,7 @@ start_xvfb() {
             return 1
         fi
     done
+    display+=$part
     exec {fd}<&-
     export DISPLAY=":$display"
     export SKIRMISH_TEST_DISPLAY="$DISPLAY"
