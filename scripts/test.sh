@@ -15,6 +15,9 @@ if [[ -z ${LC_ALL:-}${LC_CTYPE:-}${LANG:-} ]]; then
 fi
 
 started=$(date +%s)
+# Every process this run starts carries this mark, so that none outlives it.
+SKIRMISH_TEST_RUN="$$.$(date +%s%N)"
+export SKIRMISH_TEST_RUN
 bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
@@ -41,5 +44,13 @@ bash tests/e2e/desktop_keeper.sh "$PWD/scripts/wine-in-test-prefix.sh" \
 
 status=0
 ctest --preset mingw-i686 -j "$(nproc)" "$@" || status=$?
+# Each environment ends its own processes; one left now escaped them.
+stop_test_env
+left=$(end_processes_with "SKIRMISH_TEST_RUN=$SKIRMISH_TEST_RUN")
+if [[ -n $left ]]; then
+    echo "test.sh: these processes of the run outlived it and were ended now:" >&2
+    sed 's/^/    /' <<<"$left" >&2
+    ((status)) || status=1
+fi
 echo "test.sh: finished in $(( $(date +%s) - started )) s with status $status"
 exit $status

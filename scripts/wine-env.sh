@@ -8,8 +8,11 @@
 #                       says otherwise), one wineserver kept alive;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
-#   stop_test_env     - ends both and removes the prefix and its Wine server
-#                       folder (also run on exit)
+#   stop_test_env     - ends both and every process left in the prefix, and
+#                       removes the prefix and its Wine server folder (also
+#                       run on exit)
+#   end_processes_with NAME=VALUE
+#                     - ends the processes with that in their environment
 
 _skirmish_xvfb_pid=""
 _skirmish_xvfb_log=""
@@ -144,10 +147,70 @@ _skirmish_remove_server_dir() {
     done
 }
 
+# True while the process runs: neither gone nor a zombie.
+_skirmish_running() {
+    local key value
+    while read -r key value; do
+        [[ $key == State: ]] && { [[ $value != Z* ]]; return; }
+    done 2>/dev/null <"/proc/$1/status"
+    return 1
+}
+
+# The processes whose environment holds NAME=VALUE, but for this shell and
+# those it runs in: they are ended (SIGKILL) and described on stdout, one a
+# line. Processes of other users are not readable and never match.
+end_processes_with() {
+    local entry=$1 pid key value environ described
+    local -a found pids
+    local ours=" "
+    pid=$BASHPID
+    while [[ -n $pid && $pid != 0 ]]; do
+        ours+="$pid "
+        key="" value=""
+        while read -r key value; do
+            [[ $key == PPid: ]] && break
+        done 2>/dev/null <"/proc/$pid/status"
+        [[ $key == PPid: ]] || break
+        pid=$value
+    done
+    # A second look, in case one of them had started another.
+    for _ in 1 2 3; do
+        mapfile -t found < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
+        pids=()
+        for environ in "${found[@]}"; do
+            pid=${environ#/proc/} pid=${pid%/environ}
+            [[ $ours == *" $pid "* ]] || ! _skirmish_running "$pid" || pids+=("$pid")
+        done
+        ((${#pids[@]})) || return 0
+        for pid in "${pids[@]}"; do
+            described=$({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null) || described=""
+            kill -KILL "$pid" 2>/dev/null && echo "$pid ${described% }"
+        done
+        for _ in {1..50}; do
+            for pid in "${pids[@]}"; do
+                _skirmish_running "$pid" && break
+                pid=""
+            done
+            [[ -z $pid ]] && break
+            sleep 0.1
+        done
+    done
+}
+
 stop_test_env() {
     if [[ -n "$_skirmish_prefix" ]]; then
         WINEPREFIX="$_skirmish_prefix" wineserver -k >/dev/null 2>&1 || true
         WINEPREFIX="$_skirmish_prefix" wineserver -w >/dev/null 2>&1 || true
+        # wineserver -k ends only the processes its server knows in full: one
+        # still starting then (a service being started) waits for ever for
+        # the server's reply, with the files it inherited open, in a prefix
+        # about to be removed. Whatever still runs in the prefix ends here.
+        local left
+        left=$(end_processes_with "WINEPREFIX=$_skirmish_prefix")
+        if [[ -n $left ]]; then
+            echo "wine-env: ended what outlived the Wine server of $_skirmish_prefix:" >&2
+            sed 's/^/    /' <<<"$left" >&2
+        fi
         _skirmish_remove_server_dir "$_skirmish_prefix"
         rm -rf "$_skirmish_prefix"
         _skirmish_prefix=""
