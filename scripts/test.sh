@@ -20,13 +20,16 @@ if [[ -z ${LC_ALL:-}${LC_CTYPE:-}${LANG:-} ]]; then
 fi
 
 started=$(date +%s)
+# Every process this run starts carries this mark, so that none outlives it.
+SKIRMISH_TEST_RUN="$$.$(date +%s%N)"
+export SKIRMISH_TEST_RUN
 bash scripts/install-deps.sh
 
 cmake --preset mingw-i686 >/dev/null
 if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
     # Only these targets, for a run of a few tests (the harness's nested run).
     read -ra targets <<<"$SKIRMISH_TEST_BUILD_TARGETS"
-    cmake --build --preset mingw-i686 --target "${targets[@]}"
+    cmake --build --preset mingw-i686 --target "${targets[@]}" e2e_desktop_keeper
 else
     cmake --build --preset mingw-i686
     # The tests check the package; they never build anything themselves.
@@ -60,8 +63,22 @@ for wine in wine10 wine8; do
     declare -x "SKIRMISH_${wine^^}_PREFIX=$WINEPREFIX" "SKIRMISH_${wine^^}_DISPLAY=$DISPLAY"
 done
 export SKIRMISH_EXPECT_WOW64=1
+# The desktop process, before any test: started by a test's program, it would
+# hold that test's output open and ctest would wait for it (DesktopKeeper.cpp).
+for wine in "${wines[@]}"; do
+    scripts/with-test-wine.sh "$wine" bash tests/e2e/desktop_keeper.sh \
+        "$PWD/scripts/wine-in-test-prefix.sh" build/mingw-i686/tests/e2e/e2e_desktop_keeper.exe
+done
 
 status=0
 ctest --preset mingw-i686 -j "$(nproc)" "$@" || status=$?
+# Each environment ends its own processes; one left now escaped them.
+stop_test_env
+left=$(end_processes_with "SKIRMISH_TEST_RUN=$SKIRMISH_TEST_RUN")
+if [[ -n $left ]]; then
+    echo "test.sh: these processes of the run outlived it and were ended now:" >&2
+    sed 's/^/    /' <<<"$left" >&2
+    ((status)) || status=1
+fi
 echo "test.sh: finished in $(( $(date +%s) - started )) s with status $status"
 exit $status

@@ -9,11 +9,13 @@
 #                       Wine that comes first on PATH;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
-#   stop_test_env     - ends every server and display these started and
-#                       removes the prefixes and their Wine server folders
-#                       (also run on exit)
+#   stop_test_env     - ends every server and display these started, and
+#                       every process left in their prefixes, and removes the
+#                       prefixes and their Wine server folders (also run on exit)
 # Each start may be called more than once (the test run makes one prefix and
 # display for each Wine); the exports name the latest.
+#   end_processes_with NAME=VALUE
+#                     - ends the processes with that in their environment
 
 _skirmish_xvfb_pids=()
 _skirmish_xvfb_logs=()
@@ -90,7 +92,7 @@ start_xvfb() {
     # Xvfb writes its display number to fd 3 once it is ready. The FIFO is
     # opened read-write, so opening it never waits for Xvfb; reading waits in
     # short steps, checking that Xvfb is still alive, up to a limit.
-    local fifo fd display="" waited=0 pid log
+    local fifo fd display="" part="" waited=0 pid log
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     exec {fd}<>"$fifo"
@@ -98,7 +100,10 @@ start_xvfb() {
     log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
     Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$log" 2>&1 &
     pid=$!
-    until read -r -t 0.5 -u "$fd" display; do
+    # The server writes the number and its newline apart: a read that times
+    # out between them keeps the number in part.
+    until read -r -t 0.5 -u "$fd" part; do
+        display+=$part
         if ! kill -0 "$pid" 2>/dev/null; then
             exec {fd}<&-
             echo "wine-env: Xvfb ended before it reported a display:" >&2
@@ -114,6 +119,7 @@ start_xvfb() {
             return 1
         fi
     done
+    display+=$part
     exec {fd}<&-
     _skirmish_xvfb_pids+=("$pid")
     _skirmish_xvfb_logs+=("$log")
@@ -145,12 +151,71 @@ _skirmish_remove_server_dir() {
     done
 }
 
+# True while the process runs: neither gone nor a zombie.
+_skirmish_running() {
+    local key value
+    while read -r key value; do
+        [[ $key == State: ]] && { [[ $value != Z* ]]; return; }
+    done 2>/dev/null <"/proc/$1/status"
+    return 1
+}
+
+# The processes whose environment holds NAME=VALUE, but for this shell and
+# those it runs in: they are ended (SIGKILL) and described on stdout, one a
+# line. Processes of other users are not readable and never match.
+end_processes_with() {
+    local entry=$1 pid key value environ described
+    local -a found pids
+    local ours=" "
+    pid=$BASHPID
+    while [[ -n $pid && $pid != 0 ]]; do
+        ours+="$pid "
+        key="" value=""
+        while read -r key value; do
+            [[ $key == PPid: ]] && break
+        done 2>/dev/null <"/proc/$pid/status"
+        [[ $key == PPid: ]] || break
+        pid=$value
+    done
+    # A second look, in case one of them had started another.
+    for _ in 1 2 3; do
+        mapfile -t found < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
+        pids=()
+        for environ in "${found[@]}"; do
+            pid=${environ#/proc/} pid=${pid%/environ}
+            [[ $ours == *" $pid "* ]] || ! _skirmish_running "$pid" || pids+=("$pid")
+        done
+        ((${#pids[@]})) || return 0
+        for pid in "${pids[@]}"; do
+            described=$({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null) || described=""
+            kill -KILL "$pid" 2>/dev/null && echo "$pid ${described% }"
+        done
+        for _ in {1..50}; do
+            for pid in "${pids[@]}"; do
+                _skirmish_running "$pid" && break
+                pid=""
+            done
+            [[ -z $pid ]] && break
+            sleep 0.1
+        done
+    done
+}
+
 stop_test_env() {
-    local i prefix
+    local i prefix left
     for ((i = ${#_skirmish_prefixes[@]} - 1; i >= 0; i--)); do
         prefix=${_skirmish_prefixes[i]}
         PATH=${_skirmish_prefix_paths[i]} WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
         PATH=${_skirmish_prefix_paths[i]} WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
+        # wineserver -k ends only the processes its server knows in full: one
+        # still starting then (a service being started) waits for ever for
+        # the server's reply, with the files it inherited open, in a prefix
+        # about to be removed. Whatever still runs in the prefix ends here.
+        left=$(end_processes_with "WINEPREFIX=$prefix")
+        if [[ -n $left ]]; then
+            echo "wine-env: ended what outlived the Wine server of $prefix:" >&2
+            sed 's/^/    /' <<<"$left" >&2
+        fi
         _skirmish_remove_server_dir "$prefix"
         rm -rf "$prefix"
     done

@@ -73,7 +73,7 @@ CONF
 # Xorg on a free display number, as start_xvfb starts Xvfb: it reports the
 # number on a descriptor once it is ready. Gives up with Xorg's log.
 _platform_start_xorg() {
-    local fifo fd display="" waited=0
+    local fifo fd display="" part="" waited=0
     _platform_xorg_dir=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-xorg.XXXXXX")
     mkdir "$_platform_xorg_dir/conf.d" # empty: no system snippets
     _platform_xorg_config >"$_platform_xorg_dir/xorg.conf"
@@ -85,7 +85,10 @@ _platform_start_xorg() {
         -noreset -nolisten tcp -novtswitch -sharevts -logfile "$_platform_xorg_dir/Xorg.log" \
         3>&"$fd" </dev/null >"$_platform_xorg_dir/stderr" 2>&1 &
     _platform_xorg_pid=$!
-    until read -r -t 0.5 -u "$fd" display; do
+    # The server writes the number and its newline apart: a read that times
+    # out between them keeps the number in part.
+    until read -r -t 0.5 -u "$fd" part; do
+        display+=$part
         waited=$((waited + 1))
         if ! kill -0 "$_platform_xorg_pid" 2>/dev/null || ((waited >= SKIRMISH_XORG_WAIT_S * 2)); then
             exec {fd}<&-
@@ -95,6 +98,7 @@ _platform_start_xorg() {
             return 1
         fi
     done
+    display+=$part
     exec {fd}<&-
     export DISPLAY=":$display"
     export SKIRMISH_TEST_DISPLAY="$DISPLAY"

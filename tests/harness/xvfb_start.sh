@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # start_xvfb against a stand-in Xvfb (a real one cannot be made to fail on
-# demand): one that dies at once, one that never answers, one that works.
+# demand): one that dies at once, one that never answers, one that works, one
+# that writes its number and the newline apart, as a loaded machine sees them.
 # A failure must end start_xvfb with its reason within the limit, leaving no
 # process behind and no DISPLAY set; success exports the display it reported.
 #   xvfb_start.sh <scripts/wine-env.sh>
@@ -19,6 +20,7 @@ case "$FAKE_XVFB_MODE" in
 dies) echo "Fatal server error: no screens found" >&2; exit 1 ;;
 silent) exec sleep 300 ;;
 ready) echo 97 >&3; exec sleep 300 ;;
+split) printf 98 >&3; sleep 0.7; echo >&3; exec sleep 300 ;; # as Xvfb writes it, under load
 esac
 FAKE
 chmod +x "$scratch/bin/Xvfb"
@@ -28,6 +30,7 @@ cases=(
     "dies|1|no screens found|:5"
     "silent|1|no display within 1 s|:5"
     "ready|0|private display :97|:97"
+    "split|0|private display :98|:98"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r mode want_status want_text want_display <<<"$row"

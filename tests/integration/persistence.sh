@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # Installs, restarts the registry server, and reads the value back through Wine's
 # own reg tool in both views: it must be in the 32-bit one only.
-#   persistence.sh <wine-in-test-prefix.sh> <install_registry_tests.exe>
+#   persistence.sh <wine-in-test-prefix.sh> <install_registry_tests.exe> <DesktopKeeper.exe>
 # Every Wine call goes through the guard, which runs it in the test prefix only.
 set -euo pipefail
-wine=$1 tests_exe=$2
+wine=$1 tests_exe=$2 keeper=$3
 key='HKLM\Software\Brannovar\Zelvorant'
 
 # However this ends, the vendor key goes, in both views, so that no later test
 # finds it. A server is started first if a failure left none, outside of this
-# test's output pipe.
-remove_vendor_key() {
+# test's output pipe, and the desktop as scripts/test.sh started it, so that
+# no later test's program starts it.
+restore_prefix() {
     "$wine" --wineserver -p </dev/null >/dev/null 2>&1 || true
     "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
     local view
     for view in 32 64; do
         "$wine" reg delete 'HKLM\Software\Brannovar' /f /reg:$view </dev/null >/dev/null 2>&1 || true
     done
+    bash "$(dirname "$0")/../e2e/desktop_keeper.sh" "$wine" "$keeper" >/dev/null || exit 1
 }
-trap remove_vendor_key EXIT
+trap restore_prefix EXIT
 
 "$wine" "$tests_exe" --gtest_also_run_disabled_tests --gtest_filter=Persistence.DISABLED_InstallAndKeep
 

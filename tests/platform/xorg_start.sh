@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The two-monitor environment's Xorg start against a stand-in Xorg (a real
 # one cannot be made to fail on demand): one that dies at once, one that never
-# answers, one that works. A failure must end the start with Xorg's output and
-# log within the limit, leaving no process and no files behind; success exports
-# the display it reported, and the configuration asks for one screen with two
-# RandR outputs side by side, the second enabled from the start.
+# answers, one that works, one that writes its number and the newline apart.
+# A failure must end the start with Xorg's output and log within the limit,
+# leaving no process and no files behind; success exports the display it
+# reported, and the configuration asks for one screen with two RandR outputs
+# side by side, the second enabled from the start.
 #   xorg_start.sh <scripts/wine-platform-env.sh>
 set -uo pipefail
 platform_env=$1
@@ -29,6 +30,7 @@ case $FAKE_XORG_MODE in
 dies) echo "Fatal server error: no screens found" >&2; exit 1 ;;
 silent) exec sleep 300 ;;
 ready) echo 96 >&3; exec sleep 300 ;;
+split) printf 95 >&3; sleep 0.7; echo >&3; exec sleep 300 ;; # as Xorg writes it, under load
 esac
 FAKE
 chmod +x "$scratch/bin/Xorg"
@@ -38,6 +40,7 @@ cases=(
     "dies|1|no screens found;the log of the stand-in|:5"
     "silent|1|no display within 1 s;the log of the stand-in|:5"
     "ready|0|two-monitor Xorg on :96|:96"
+    "split|0|two-monitor Xorg on :95|:95"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r mode want_status want_texts want_display <<<"$row"
