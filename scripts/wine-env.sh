@@ -98,7 +98,10 @@ start_xvfb() {
     exec {fd}<>"$fifo"
     rm -f "$fifo"
     log=$(mktemp "${TMPDIR:-/tmp}/skirmish-xvfb.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>&"$fd" </dev/null >"$log" 2>&1 &
+    # Without the prefix of an earlier start in its environment: the end of
+    # that prefix ends every process that names it.
+    env -u WINEPREFIX Xvfb -displayfd 3 -screen 0 "${SKIRMISH_XVFB_SCREEN:-1024x768x24}" -nolisten tcp \
+        3>&"$fd" </dev/null >"$log" 2>&1 &
     pid=$!
     # The server writes the number and its newline apart: a read that times
     # out between them keeps the number in part.
