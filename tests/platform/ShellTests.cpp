@@ -96,7 +96,12 @@ class WindowInFront {
 
 class ShellTaskbar : public SkirmishTest {
   protected:
-    void SetUp() override { ASSERT_NE(TaskbarWindow(), nullptr) << "this desktop has no taskbar"; }
+    // The desktop's explorer draws the taskbar a while after the desktop is up;
+    // on a busy machine that took longer than the first test's start (measured).
+    void SetUp() override {
+        ASSERT_TRUE(WaitUntil([] { return TaskbarWindow() != nullptr; }, 30000))
+            << "this desktop has no taskbar";
+    }
     // The program's one button, once it is there; fatal failure otherwise.
     void ExpectOnlyTheApplicationsButton(const std::wstring& title) {
         std::vector<TaskButton> buttons;
