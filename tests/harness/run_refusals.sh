@@ -45,8 +45,15 @@ desktop() {
     touch "$FAKE_SERVER"
     (
         trap '' INT
+        # The pid is read once; a display counts as gone when it is gone twice
+        # in a row, so that a look that fails on a busy machine (a fork refused)
+        # is not taken for the display's end.
+        local xvfb gone=0
+        xvfb=$(<"$FAKE_XVFB_PID")
         while [[ -f $FAKE_SERVER ]]; do
-            if ! kill -0 "$(cat "$FAKE_XVFB_PID")" 2>/dev/null; then
+            if kill -0 "$xvfb" 2>/dev/null; then
+                gone=0
+            elif ((++gone >= 2)); then
                 echo "X connection to :97 broken (explicit kill or server shutdown)." >&2
                 exit 1
             fi
