@@ -66,8 +66,8 @@ export SKIRMISH_EXPECT_WOW64=1
 # The desktop process, before any test: started by a test's program, it would
 # hold that test's output open and ctest would wait for it (DesktopKeeper.cpp).
 for wine in "${wines[@]}"; do
-    scripts/with-test-wine.sh "$wine" bash tests/e2e/desktop_keeper.sh \
-        "$PWD/scripts/wine-in-test-prefix.sh" build/mingw-i686/tests/e2e/e2e_desktop_keeper.exe
+    scripts/with-test-wine.sh "$wine" bash tests/support/helpers/desktop_keeper.sh \
+        "$PWD/scripts/wine-in-test-prefix.sh" build/mingw-i686/tests/support/helpers/e2e_desktop_keeper.exe
 done
 
 status=0

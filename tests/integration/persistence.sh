@@ -18,7 +18,7 @@ restore_prefix() {
     for view in 32 64; do
         "$wine" reg delete 'HKLM\Software\Brannovar' /f /reg:$view </dev/null >/dev/null 2>&1 || true
     done
-    bash "$(dirname "$0")/../e2e/desktop_keeper.sh" "$wine" "$keeper" >/dev/null || exit 1
+    bash "$(dirname "$0")/../support/helpers/desktop_keeper.sh" "$wine" "$keeper" >/dev/null || exit 1
 }
 trap restore_prefix EXIT
 
