@@ -305,12 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
 // test build destroys the main form's window while the buttons' objects are
 // still bound to theirs: they must let go of the dead windows.
 TEST(FrameworkDestruction, UnbindsTheObjectsOfEveryWindowItTakesWithIt) {
-    Process probe(LaunchOptions{ProbeExe(), L"--destroy-form-window"});
-    ASSERT_TRUE(probe.Started());
-    EXPECT_EQ(probe.WaitForExit(), std::optional<DWORD>(probe::kReported))
-        << "findings (exit code minus " << probe::kReported << "): " << probe::kDeadWindowKept
-        << " a button object holds its dead window, " << probe::kButtonWindowLeft
-        << " a button window is left";
+    const ProbeReport report;
+    Process program(report.Options(ProbeExe(), L"--destroy-form-window"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(ReportSays(report, probe::kDeadWindowKept, "no"))
+        << "a button object holds its dead window";
+    EXPECT_TRUE(ReportSays(report, probe::kButtonWindowLeft, "no")) << "a button window is left";
 }
 
 // ---- A window's user data written from outside
