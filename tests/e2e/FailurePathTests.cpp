@@ -63,11 +63,9 @@ class FailingInstallTest : public SkirmishRegistryTest {
         })) << "the main window does not get the focus back: "
             << DescribeInputState(form_);
     }
-    void CloseAndExpectCleanExit(DWORD expectedCode = 0) {
+    void CloseAndExpectCleanExit() {
         ::PostMessageW(form_, WM_CLOSE, 0, 0);
-        const std::optional<DWORD> code = program_->WaitForExit();
-        ASSERT_TRUE(code.has_value()) << "the program did not end";
-        EXPECT_EQ(*code, expectedCode);
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
     }
 };
 
@@ -134,15 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Error boxes open at once
 
-class InstallFailureNested : public FailingInstallTest {};
+class InstallFailureNested : public FailingInstallTest {
+  protected:
+    // A member: it goes after TearDown has ended the program.
+    ProbeReport report_;
+};
 
 TEST_F(InstallFailureNested, BoxesAreEachPlacedAndLeaveNoHookBehind) {
     // The test build reports the placement hooks still installed at its end.
-    LaunchOptions options;
-    options.exe = ProbeExe();
-    options.arguments = L"--count-hooks";
     caption_ = L"Skirmishprobe";
-    ASSERT_NO_FATAL_FAILURE(StartWithFailingInstalls(options));
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithFailingInstalls(report_.Options(ProbeExe(), L"--count-hooks")));
 
     // The first box's loop delivers the second click: two boxes, nested.
     ::PostMessageW(install_, BM_CLICK, 0, 0);
@@ -162,8 +162,9 @@ TEST_F(InstallFailureNested, BoxesAreEachPlacedAndLeaveNoHookBehind) {
     ExpectBoxesPlaced();
     ASSERT_TRUE(DismissMessageBox(third));
     ASSERT_NO_FATAL_FAILURE(ExpectUsableAgain(install_));
-    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit(probe::kReported))
-        << "the exit code minus " << probe::kReported << " is the hooks left installed";
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+    EXPECT_TRUE(ReportSays(report_, probe::kHooksLeft, "0"))
+        << "placement hooks are left installed at the end";
 }
 
 // ---- Floods of posted clicks

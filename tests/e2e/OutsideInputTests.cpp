@@ -305,12 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
 // test build destroys the main form's window while the buttons' objects are
 // still bound to theirs: they must let go of the dead windows.
 TEST(FrameworkDestruction, UnbindsTheObjectsOfEveryWindowItTakesWithIt) {
-    Process probe(LaunchOptions{ProbeExe(), L"--destroy-form-window"});
-    ASSERT_TRUE(probe.Started());
-    EXPECT_EQ(probe.WaitForExit(), std::optional<DWORD>(probe::kReported))
-        << "findings (exit code minus " << probe::kReported << "): " << probe::kDeadWindowKept
-        << " a button object holds its dead window, " << probe::kButtonWindowLeft
-        << " a button window is left";
+    const ProbeReport report;
+    Process program(report.Options(ProbeExe(), L"--destroy-form-window"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(ReportSays(report, probe::kDeadWindowKept, "no"))
+        << "a button object holds its dead window";
+    EXPECT_TRUE(ReportSays(report, probe::kButtonWindowLeft, "no")) << "a button window is left";
 }
 
 // ---- A window's user data written from outside
@@ -757,27 +758,11 @@ TEST_F(TaskbarWithBox, UnownedConfirmationSurvivesARestoreAndTheWindowStaysUsabl
 
 // ---- Buttons and the window disabled from outside
 
-// Input arrives in order, so a key with an effect that shows proves that
-// every key before it was handled: the program may be told anything else (a
-// button enabled again) only after that.
-enum class Disabled {
-    Install,
-    InstallEnabledAgain,
-    Exit,
-    BothThenInstallEnabledAgain,
-    Form,
-    FormWhileTheApplicationWindowIsActivated,
-};
-
-struct DisabledCase {
-    const char* label;
-    Disabled what;
-};
-void PrintTo(const DisabledCase& row, std::ostream* out) {
-    *out << row.label;
-}
-
-class KeysWhenDisabled : public OutsideTest, public ::testing::WithParamInterface<DisabledCase> {
+// Letters and Enter act only on enabled buttons in an enabled window. Input
+// arrives in order, so a key with an effect that shows proves that every key
+// before it was handled: the program may be told anything else (a button
+// enabled again) only after that.
+class KeysWhenDisabled : public OutsideTest {
   protected:
     void Enable(HWND hwnd, bool enable) {
         ::EnableWindow(hwnd, enable ? TRUE : FALSE);
@@ -785,119 +770,114 @@ class KeysWhenDisabled : public OutsideTest, public ::testing::WithParamInterfac
     }
 };
 
-TEST_P(KeysWhenDisabled, LettersAndEnterActOnlyOnEnabledButtonsInAnEnabledWindow) {
+TEST_F(KeysWhenDisabled, InstallDisabledLosesTheFocusAndItsLetter) {
     ASSERT_NO_FATAL_FAILURE(StartFocused());
-    switch (GetParam().what) {
-    case Disabled::Install:
-        // Disabled while it has the focus: the focus goes to Exit.
-        ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
-        ExpectFocusOn(exit_, "the focus stays on the disabled button");
-        // I does nothing; X after it ends the program (behind a box it would not).
-        TapKey('I');
-        TapKey('X');
-        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
-        EXPECT_FALSE(VendorKeyExists()) << "the disabled button installed";
-        return;
-    case Disabled::InstallEnabledAgain:
-        ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
-        ExpectFocusOn(exit_, "the focus stays on the disabled button");
-        ASSERT_NO_FATAL_FAILURE(Enable(install_, true));
-        TapKey('I');
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling Install again";
-        DeleteVendorKey();
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey(VK_TAB);
-        ExpectFocusOn(install_, "Tab does not reach the enabled button again");
-        TapKey(VK_RETURN);
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter after enabling Install again";
-        DeleteVendorKey();
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey('X');
-        break;
-    case Disabled::Exit:
-        ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
-        ASSERT_NO_FATAL_FAILURE(Enable(exit_, false));
-        ExpectFocusOn(install_, "the focus stays on the disabled button");
-        // X does nothing; I after it installs (in an ended program it would not).
-        TapKey('X');
-        TapKey('I');
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "X ended the program, or I does nothing";
-        DeleteVendorKey();
-        ASSERT_NO_FATAL_FAILURE(Enable(exit_, true));
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey('X');
-        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
-        return;
-    case Disabled::BothThenInstallEnabledAgain:
-        // No button left to take the focus, then one that can again: it takes it.
-        ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
-        ExpectFocusOn(exit_, "the focus stays on the disabled button");
-        ASSERT_NO_FATAL_FAILURE(Enable(exit_, false));
-        ASSERT_NO_FATAL_FAILURE(Enable(install_, true));
-        ExpectFocusOn(install_, "the focus does not come to the one enabled button");
-        TapKey(VK_RETURN);
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter on the enabled button";
-        ASSERT_NO_FATAL_FAILURE(Enable(exit_, true));
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey('X');
-        break;
-    case Disabled::Form:
-        ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
-        // Enter on the focused Install, then both letters: nothing.
-        TapKey(VK_RETURN);
-        TapKey('I');
-        TapKey('X');
-        // Space is the button's own: the enabled Install still shows it
-        // pressed, which proves the keys before were handled.
-        KeyDown(VK_SPACE);
-        EXPECT_TRUE(WaitUntil([this] { return (ButtonState(install_) & BST_PUSHED) != 0; }))
-            << "Space does not press the focused button";
-        EXPECT_TRUE(QuietlyRunning()) << "a key clicked a button of the disabled window";
-        EXPECT_FALSE(VendorKeyExists()) << "a key installed in the disabled window";
-        ASSERT_NO_FATAL_FAILURE(Enable(form_, true));
-        KeyUp(VK_SPACE);
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Space";
-        DeleteVendorKey();
-        ASSERT_TRUE(BringToForeground(form_));
-        ExpectFocusOn(install_, "the focus is not on the last focused button");
-        TapKey('I');
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling the window again";
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey('X');
-        break;
-    case Disabled::FormWhileTheApplicationWindowIsActivated:
-        // The taskbar button clicked while the window cannot take the
-        // activation: the application window keeps it, and the focus, until
-        // the window is enabled again, then hands both back.
-        ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
-        ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
-        ::SetForegroundWindow(application_);
-        ASSERT_TRUE(WaitUntil([this] { return ActiveInThreadOf(form_) == application_; }))
-            << DescribeInputState(form_);
-        ASSERT_NO_FATAL_FAILURE(Enable(form_, true));
-        ExpectFocusOn(exit_, "the focus does not come back to the last focused button");
-        TapKey('I');
-        ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling the window again";
-        ASSERT_TRUE(BringToForeground(form_));
-        TapKey(VK_RETURN); // on Exit
-        break;
-    }
+    // Disabled while it has the focus: the focus goes to Exit.
+    ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
+    ExpectFocusOn(exit_, "the focus stays on the disabled button");
+    // I does nothing; X after it ends the program (behind a box it would not).
+    TapKey('I');
+    TapKey('X');
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+    EXPECT_FALSE(VendorKeyExists()) << "the disabled button installed";
+}
+
+TEST_F(KeysWhenDisabled, InstallEnabledAgainTakesItsLetterTabAndEnter) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
+    ExpectFocusOn(exit_, "the focus stays on the disabled button");
+    ASSERT_NO_FATAL_FAILURE(Enable(install_, true));
+    TapKey('I');
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling Install again";
+    DeleteVendorKey();
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey(VK_TAB);
+    ExpectFocusOn(install_, "Tab does not reach the enabled button again");
+    TapKey(VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter after enabling Install again";
+    DeleteVendorKey();
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey('X');
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeysWhenDisabled, KeysWhenDisabled,
-    ::testing::Values(DisabledCase{"Install", Disabled::Install},
-                      DisabledCase{"InstallEnabledAgain", Disabled::InstallEnabledAgain},
-                      DisabledCase{"Exit", Disabled::Exit},
-                      DisabledCase{"BothThenInstallEnabledAgain",
-                                   Disabled::BothThenInstallEnabledAgain},
-                      DisabledCase{"Form", Disabled::Form},
-                      DisabledCase{"FormWhileTheApplicationWindowIsActivated",
-                                   Disabled::FormWhileTheApplicationWindowIsActivated}),
-    [](const ::testing::TestParamInfo<DisabledCase>& info) {
-        return std::string(info.param.label);
-    });
+TEST_F(KeysWhenDisabled, ExitDisabledLosesTheFocusAndItsLetter) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
+    ASSERT_NO_FATAL_FAILURE(Enable(exit_, false));
+    ExpectFocusOn(install_, "the focus stays on the disabled button");
+    // X does nothing; I after it installs (in an ended program it would not).
+    TapKey('X');
+    TapKey('I');
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "X ended the program, or I does nothing";
+    DeleteVendorKey();
+    ASSERT_NO_FATAL_FAILURE(Enable(exit_, true));
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey('X');
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
+TEST_F(KeysWhenDisabled, BothDisabledThenInstallEnabledAgainTakesTheFocusAndEnter) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    // No button left to take the focus, then one that can again: it takes it.
+    ASSERT_NO_FATAL_FAILURE(Enable(install_, false));
+    ExpectFocusOn(exit_, "the focus stays on the disabled button");
+    ASSERT_NO_FATAL_FAILURE(Enable(exit_, false));
+    ASSERT_NO_FATAL_FAILURE(Enable(install_, true));
+    ExpectFocusOn(install_, "the focus does not come to the one enabled button");
+    TapKey(VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Enter on the enabled button";
+    ASSERT_NO_FATAL_FAILURE(Enable(exit_, true));
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey('X');
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
+TEST_F(KeysWhenDisabled, WindowDisabledTakesNoLetterNorEnterAndItsButtonTakesSpace) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
+    // Enter on the focused Install, then both letters: nothing.
+    TapKey(VK_RETURN);
+    TapKey('I');
+    TapKey('X');
+    // Space is the button's own: the enabled Install still shows it pressed,
+    // which proves the keys before were handled.
+    KeyDown(VK_SPACE);
+    EXPECT_TRUE(WaitUntil([this] { return (ButtonState(install_) & BST_PUSHED) != 0; }))
+        << "Space does not press the focused button";
+    EXPECT_TRUE(QuietlyRunning()) << "a key clicked a button of the disabled window";
+    EXPECT_FALSE(VendorKeyExists()) << "a key installed in the disabled window";
+    ASSERT_NO_FATAL_FAILURE(Enable(form_, true));
+    KeyUp(VK_SPACE);
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "Space";
+    DeleteVendorKey();
+    ASSERT_TRUE(BringToForeground(form_));
+    ExpectFocusOn(install_, "the focus is not on the last focused button");
+    TapKey('I');
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling the window again";
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey('X');
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
+// The taskbar button clicked while the window cannot take the activation: the
+// application window keeps it, and the focus, until the window is enabled
+// again, then hands both back.
+TEST_F(KeysWhenDisabled, WindowEnabledAgainTakesTheFocusBackFromTheApplicationWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartFocused());
+    ASSERT_NO_FATAL_FAILURE(FocusExitWithTab());
+    ASSERT_NO_FATAL_FAILURE(Enable(form_, false));
+    ::SetForegroundWindow(application_);
+    ASSERT_TRUE(WaitUntil([this] { return ActiveInThreadOf(form_) == application_; }))
+        << DescribeInputState(form_);
+    ASSERT_NO_FATAL_FAILURE(Enable(form_, true));
+    ExpectFocusOn(exit_, "the focus does not come back to the last focused button");
+    TapKey('I');
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "I after enabling the window again";
+    ASSERT_TRUE(BringToForeground(form_));
+    TapKey(VK_RETURN); // on Exit
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
 
 // ---- A press held on a button while the focus moves
 

@@ -1,7 +1,7 @@
 // A main form or an application object that cannot be built (the system
 // refuses to create one of its windows, or a system call it needs fails), the
 // abort failure, and where the program looks for DLLs. Test builds of the
-// program report in their exit code what only the process itself can see.
+// program report what only the process itself can see (ProbeReport.h).
 #include "Fixture.h"
 #include "ProbeReport.h"
 
@@ -24,14 +24,15 @@ void PrintTo(const StartupFailureCase& row, std::ostream* out) {
 }
 
 class StartupFailure : public SkirmishTest,
-                       public ::testing::WithParamInterface<StartupFailureCase> {};
+                       public ::testing::WithParamInterface<StartupFailureCase> {
+  protected:
+    // A member: it goes after TearDown has ended the program.
+    ProbeReport report_;
+};
 
 TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
     const StartupFailureCase& row = GetParam();
-    LaunchOptions options;
-    options.exe = ProbeExe();
-    options.arguments = row.arguments;
-    program_ = std::make_unique<Process>(options);
+    program_ = std::make_unique<Process>(report_.Options(ProbeExe(), row.arguments));
     ASSERT_TRUE(program_->Started());
     HWND box = WaitForMessageBox();
     ASSERT_NE(box, nullptr) << "no error box; the program "
@@ -49,10 +50,10 @@ TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
     ASSERT_TRUE(DismissMessageBox(box));
     const std::optional<DWORD> code = program_->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, static_cast<DWORD>(probe::kReported))
-        << "findings (exit code minus " << probe::kReported << "): " << probe::kReferenceKept
-        << " Form1 kept, " << probe::kMainFormKept << " main form kept, " << probe::kFormListed
-        << " form still listed";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(ReportSays(report_, probe::kForm1Kept, "no"));
+    EXPECT_TRUE(ReportSays(report_, probe::kMainFormKept, "no"));
+    EXPECT_TRUE(ReportSays(report_, probe::kFormsListed, "0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,12 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The error box drops it, by every way a handler is reached, while a plain
 // failure raised the same way is shown. The test build counts the boxes.
 TEST(AbortFailure, IsDroppedSilentlyWhereAPlainFailureIsShown) {
-    Process program(LaunchOptions{ProbeExe(), L"--raise-abort"});
+    const ProbeReport report;
+    Process program(report.Options(ProbeExe(), L"--raise-abort"));
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(probe::kReported))
-        << "findings (exit code minus " << probe::kReported << "): " << probe::kAbortShown
-        << " the abort opened a box, " << probe::kFailureNotShown
-        << " the plain failure opened none";
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(ReportSays(report, probe::kAbortShown, "no")) << "the abort opened a box";
+    EXPECT_TRUE(ReportSays(report, probe::kPlainFailureShown, "yes"))
+        << "the plain failure opened none";
 }
 
 // ---- Where DLLs are looked for
@@ -97,14 +99,18 @@ TEST(AbortFailure, IsDroppedSilentlyWhereAPlainFailureIsShown) {
 // code and from Wine itself, so the planting of a system DLL's own imports
 // cannot be shown here.)
 TEST(DllSearch, ADllBesideTheProgramIsNotLoadedButIsBesideAPlainOne) {
-    Process plain(LaunchOptions{PlainLoadProbeExe()});
+    const ProbeReport plainReport;
+    Process plain(plainReport.Options(PlainLoadProbeExe()));
     ASSERT_TRUE(plain.Started());
-    EXPECT_EQ(plain.WaitForExit(), std::optional<DWORD>(probe::kReported + probe::kLoaded))
+    EXPECT_EQ(plain.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(ReportSays(plainReport, probe::kPlantedLoaded, "yes"))
         << "the control program does not find the DLL beside it, so the test shows nothing";
 
-    Process program(LaunchOptions{ProbeExe(), L"--load-planted"});
+    const ProbeReport report;
+    Process program(report.Options(ProbeExe(), L"--load-planted"));
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(probe::kReported))
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(ReportSays(report, probe::kPlantedLoaded, "no"))
         << "the DLL beside the program was loaded";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ProbeReport.h"
+
 namespace e2e {
 
 // ---- Paths
@@ -146,6 +148,40 @@ void Process::Terminate() {
         ::TerminateProcess(info_.hProcess, 1);
         ::WaitForSingleObject(info_.hProcess, kWaitMs);
     }
+}
+
+// ---- The test builds' reports
+
+ProbeReport::ProbeReport() {
+    wchar_t temp[MAX_PATH] = L"";
+    ::GetTempPathW(MAX_PATH, temp);
+    static int made = 0;
+    path_ = std::wstring(temp) + L"skirmish-probe-" + std::to_wstring(::GetCurrentProcessId()) +
+            L"-" + std::to_wstring(++made) + L".txt";
+    // A report left by an earlier process of the same id is not this one.
+    ::DeleteFileW(path_.c_str());
+}
+
+ProbeReport::~ProbeReport() {
+    ::DeleteFileW(path_.c_str());
+}
+
+LaunchOptions ProbeReport::Options(const std::wstring& exe, const std::wstring& look) const {
+    // Quoted: the path may hold spaces.
+    const std::wstring report = L"\"" + std::wstring(probe::kReportArgument) + path_ + L"\"";
+    return LaunchOptions{exe, look.empty() ? report : look + L" " + report};
+}
+
+std::optional<std::string> ProbeReport::Text() const {
+    FILE* file = ::_wfopen(path_.c_str(), L"rb");
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[256];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, read);
+    std::fclose(file);
+    return text;
 }
 
 // ---- Windows

@@ -73,6 +73,27 @@ class Process {
     PROCESS_INFORMATION info_{};
 };
 
+// ---- The test builds' reports (ProbeReport.h)
+
+// The file that one run of a test build writes its report into as it ends:
+// one of this test process's own, removed with this object.
+class ProbeReport {
+  public:
+    ProbeReport();
+    ~ProbeReport();
+    ProbeReport(const ProbeReport&) = delete;
+    ProbeReport& operator=(const ProbeReport&) = delete;
+
+    // The build, with its look, told to report here.
+    LaunchOptions Options(const std::wstring& exe, const std::wstring& look = {}) const;
+    const std::wstring& Path() const { return path_; }
+    // The report as written; nothing when the build wrote none.
+    std::optional<std::string> Text() const;
+
+  private:
+    std::wstring path_;
+};
+
 // ---- Windows
 
 std::wstring WindowText(HWND hwnd);

@@ -45,6 +45,11 @@ POINT CentredOnWorkArea(const RECT& outer);
 ::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
                                         COLORREF background);
 
+// The test build's report has the line "check: value"; on failure, what it
+// says instead: another value, that it took no look and why, or nothing.
+::testing::AssertionResult ReportSays(const ProbeReport& report, const char* check,
+                                      const std::string& value);
+
 class SkirmishTest : public ::testing::Test {
   protected:
     // The program goes first, then its copy, which only then may be deleted.

@@ -1,15 +1,20 @@
 // A test build of the program: the real form, framework and install command
 // with a different entry, which looks at what the driver cannot see from
-// outside and reports it in the exit code (kReported + findings). Which look
-// it takes is the one command-line argument:
+// outside. It reports one line "check: value" for each check in the file the
+// driver names with its last argument (ProbeReport.h); its exit status is the
+// program's own, 0, unless it could not take its look: then the report says
+// why and the status is kNotTakenStatus. Which look it takes is the first
+// argument:
 //
-//   --count-hooks         the program as it is; after the loop ends, the
-//                         number of error-box placement hooks still installed.
+//   --count-hooks         the program as it is; after the loop ends,
+//                         hooks-left: the error-box placement hooks still
+//                         installed.
 //   --refuse-window=NAME  the system refuses to create windows of class NAME
 //                         (a CBT hook: the real way CreateWindowEx fails), so
 //                         building the main form fails after its constructor;
-//                         after the error box: 1 if Form1 is still set, 2 if a
-//                         main form is, 4 if the form list is not empty.
+//                         after the error box: form1-kept (Form1 is still
+//                         set), main-form-kept (a main form is), forms-listed
+//                         (the forms in the form list).
 //   --fail-call=NAME      the system call NAME fails: GetClassInfoExW for the
 //                         system button class, RegisterClassExW for ours, or
 //                         CreateFontW. Nothing real makes them fail on
@@ -25,18 +30,18 @@
 //   --report-objects=FILE the program as it is, after writing into FILE the
 //                         addresses of the objects behind its windows
 //                         (application, form, Install, Exit), as another
-//                         process might learn them. Exit status 0.
+//                         process might learn them.
 //   --load-planted        after start-up, LoadLibraryW of a DLL that exists
-//                         only beside this executable: 1 if it loaded.
+//                         only beside this executable: planted-dll-loaded.
 //   --raise-abort         Install raises the abort failure, by a click
 //                         notification and by its key through the loop, then
 //                         Exit raises a plain failure; error boxes are
-//                         counted and refused: 1 if the abort opened one, 2
-//                         if the plain failure did not.
+//                         counted and refused: abort-shown (the abort opened
+//                         one), plain-failure-shown (the plain failure did).
 //   --destroy-form-window the main form's window destroyed by the framework
 //                         while its buttons' objects are still bound to their
-//                         windows: 1 if a button object still holds its dead
-//                         window, 2 if a button window is left.
+//                         windows: dead-window-kept (a button object still
+//                         holds its dead window), button-window-left.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -191,6 +196,23 @@ __attribute__((constructor(101))) void SetUpEarlyFailure() {
     }
 }
 
+// Written by WinMain once the look is done.
+probe::Report g_report;
+
+int NotTaken(const char* why) {
+    g_report.Add(probe::kNotTaken, why);
+    return probe::kNotTakenStatus;
+}
+
+// What a failed start-up left, after its error box; the program then ends as
+// WinMain does.
+int ReportLeftForm() {
+    g_report.Add(probe::kForm1Kept, Form1 != nullptr);
+    g_report.Add(probe::kMainFormKept, Application->MainForm() != nullptr);
+    g_report.Add(probe::kFormsListed, static_cast<int>(framework::testing::FormCount()));
+    return 0;
+}
+
 int CountHooks() {
     try {
         Application->CreateForm(Form1);
@@ -198,7 +220,8 @@ int CountHooks() {
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
     }
-    return probe::kReported + framework::testing::PlacementHooksInstalled();
+    g_report.Add(probe::kHooksLeft, framework::testing::PlacementHooksInstalled());
+    return 0;
 }
 
 int RefuseWindow(const wchar_t* className) {
@@ -215,42 +238,34 @@ int RefuseWindow(const wchar_t* className) {
     }
     if (hook)
         ::UnhookWindowsHookEx(hook);
-    if (!failed)
-        return probe::kNotRun;
-    return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
-           (Application->MainForm() ? probe::kMainFormKept : 0) +
-           (framework::testing::FormCount() ? probe::kFormListed : 0);
+    return failed ? ReportLeftForm() : NotTaken("the main form was built");
 }
 
 // The start-up of WinMain, after a failure set up before the application
 // object was built.
 int FailEarly() {
     if (!g_earlyFailureSet)
-        return probe::kNotRun;
+        return NotTaken("the early failure could not be set up");
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
-        return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
-               (Application->MainForm() ? probe::kMainFormKept : 0) +
-               (framework::testing::FormCount() ? probe::kFormListed : 0);
+        return ReportLeftForm();
     }
-    return probe::kNotRun;
+    return NotTaken("the start-up did not fail");
 }
 
 int FailCallAtStartup(const std::wstring& name) {
     if (!FailCall(name))
-        return probe::kNotRun;
+        return NotTaken("the call cannot be made to fail");
     try {
         Application->CreateForm(Form1);
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
-        return probe::kReported + (Form1 ? probe::kReferenceKept : 0) +
-               (Application->MainForm() ? probe::kMainFormKept : 0) +
-               (framework::testing::FormCount() ? probe::kFormListed : 0);
+        return ReportLeftForm();
     }
-    return probe::kNotRun;
+    return NotTaken("the start-up did not fail");
 }
 
 // The program's own start-up, loop and handler.
@@ -266,7 +281,7 @@ int RunProgram() {
 }
 
 int RunFailing(const std::wstring& name) {
-    return FailCall(name) ? RunProgram() : probe::kNotRun;
+    return FailCall(name) ? RunProgram() : NotTaken("the call cannot be made to fail");
 }
 
 bool WriteObjects(const std::wstring& path) {
@@ -292,7 +307,7 @@ int ReportObjects(const std::wstring& path) {
         Application->Initialize();
         Application->CreateForm(Form1);
         if (!WriteObjects(path))
-            return probe::kNotRun;
+            return NotTaken("the objects' file cannot be written");
         Application->Run();
     } catch (const std::exception& failure) {
         Application->ShowException(failure);
@@ -304,10 +319,10 @@ int LoadPlanted() {
     try {
         Application->CreateForm(Form1);
     } catch (const framework::Exception&) {
-        return probe::kNotRun;
+        return NotTaken("the main form could not be built");
     }
-    HMODULE planted = ::LoadLibraryW(probe::kPlantedDll);
-    return probe::kReported + (planted ? probe::kLoaded : 0);
+    g_report.Add(probe::kPlantedLoaded, ::LoadLibraryW(probe::kPlantedDll) != nullptr);
+    return 0;
 }
 
 // Error boxes opened so far; each is refused as it is created, so nothing
@@ -332,7 +347,7 @@ int RaiseAbort() {
     try {
         Application->CreateForm(Form1);
     } catch (const framework::Exception&) {
-        return probe::kNotRun;
+        return NotTaken("the main form could not be built");
     }
     Form1->BitBtn1.OnClick = [](framework::TObject*) { throw framework::EAbort(); };
     Form1->BitBtn2.OnClick = [](framework::TObject*) {
@@ -341,7 +356,7 @@ int RaiseAbort() {
     };
     HHOOK hook = ::SetWindowsHookExW(WH_CBT, RefuseErrorBox, nullptr, ::GetCurrentThreadId());
     if (!hook)
-        return probe::kNotRun;
+        return NotTaken("no hook to count the error boxes");
     // The click notification, as a mouse click or BM_CLICK makes it; then the
     // keys, which the loop offers to the form before dispatching.
     HWND install = Form1->BitBtn1.Handle();
@@ -354,9 +369,10 @@ int RaiseAbort() {
     Application->Run();
     ::UnhookWindowsHookEx(hook);
     if (g_boxesBeforePlainFailure < 0)
-        return probe::kNotRun;
-    return probe::kReported + (g_boxesBeforePlainFailure ? probe::kAbortShown : 0) +
-           (g_boxes == g_boxesBeforePlainFailure ? probe::kFailureNotShown : 0);
+        return NotTaken("Exit never raised its failure");
+    g_report.Add(probe::kAbortShown, g_boxesBeforePlainFailure != 0);
+    g_report.Add(probe::kPlainFailureShown, g_boxes != g_boxesBeforePlainFailure);
+    return 0;
 }
 
 // A destruction the framework started: the lifecycle messages of every window
@@ -365,21 +381,21 @@ int DestroyFormWindow() {
     try {
         Application->CreateForm(Form1);
     } catch (const framework::Exception&) {
-        return probe::kNotRun;
+        return NotTaken("the main form could not be built");
     }
     HWND buttons[] = {Form1->BitBtn1.Handle(), Form1->BitBtn2.Handle()};
     if (!buttons[0] || !buttons[1])
-        return probe::kNotRun;
+        return NotTaken("the buttons have no windows");
     Form1->DestroyWindowHandle();
     const bool kept = Form1->BitBtn1.Handle() || Form1->BitBtn2.Handle();
     const bool left = ::IsWindow(buttons[0]) || ::IsWindow(buttons[1]);
-    return probe::kReported + (kept ? probe::kDeadWindowKept : 0) +
-           (left ? probe::kButtonWindowLeft : 0);
+    g_report.Add(probe::kDeadWindowKept, kept);
+    g_report.Add(probe::kButtonWindowLeft, left);
+    return 0;
 }
 
-} // namespace
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// The look the first argument names.
+int TakeLook() {
     const std::wstring look = Argument();
     if (look == L"--count-hooks")
         return CountHooks();
@@ -399,5 +415,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return RaiseAbort();
     if (look == L"--destroy-form-window")
         return DestroyFormWindow();
-    return probe::kNotRun;
+    return NotTaken("no such look");
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const int status = TakeLook();
+    // Only the looks that report findings are given a file to write.
+    g_report.Write();
+    return status;
 }
