@@ -235,16 +235,18 @@ TEST_F(ShellTaskbar, MainWindowIsCentredOnTheFullScreenNotTheWorkArea) {
     RECT work{};
     ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    if (UnderWine10())
+    if (UnderWine10()) {
         ASSERT_NO_FATAL_FAILURE(ExpectTheTaskbarTakesNoRoomUnderWine10(work, cx, cy));
-    else
+    } else {
         ASSERT_LT(work.bottom - work.top, cy) << "the taskbar should take room from the work area";
+    }
     ASSERT_NO_FATAL_FAILURE(Launch());
     const RECT outer = WindowRect(form_);
     const POINT onScreen = CentredOrigin(outer), onWorkArea = CentredOnWorkArea(outer);
     // Under Wine 10 the two centres are one: only the centring itself shows.
-    if (!UnderWine10())
+    if (!UnderWine10()) {
         ASSERT_NE(onScreen.y, onWorkArea.y) << "the two centres should differ here";
+    }
     EXPECT_EQ(outer.left, onScreen.x)
         << Describe(outer) << " on a " << cx << "x" << cy << " screen";
     EXPECT_EQ(outer.top, onScreen.y) << Describe(outer) << " on a " << cx << "x" << cy << " screen";
