@@ -37,6 +37,18 @@ else
 fi
 
 read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
+# Only the Wines the selected tests need: none for the static checks alone.
+needed=$(bash scripts/selected-wines.sh "$@")
+if [[ $needed != all ]]; then
+    for i in "${!wines[@]}"; do
+        [[ " $needed " == *" ${wines[i]} "* ]] || unset "wines[i]"
+    done
+    wines=("${wines[@]}")
+    if ((${#wines[@]} == 0)); then
+        echo "test.sh: none of the selected tests runs under Wine: no prefix or display made"
+        export SKIRMISH_TEST_NO_WINE=1
+    fi
+fi
 if [[ " ${wines[*]} " == *" wine10 "* ]]; then
     # Made once (a few minutes), then used as it is; a failure says how to retry.
     SKIRMISH_WINE10_ROOT=$(bash scripts/wine10-root.sh)
