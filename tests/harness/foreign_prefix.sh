@@ -121,7 +121,8 @@ bare=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_WINE8_PRE
     -u SKIRMISH_WINE10_PREFIX -u SKIRMISH_WINE8_DISPLAY -u SKIRMISH_WINE10_DISPLAY
     HOME="$home" WINEPREFIX="$player")
 status=0
-output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_NO_WINE=1 "$ctest" -R never_touches 2>&1 </dev/null) ||
+output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_NO_WINE=1 "$ctest" --output-on-failure \
+    -R never_touches 2>&1 </dev/null) ||
     status=$?
 if ((status == 0)) || ! grep -qF 'with-test-wine: this run made no Wine' <<<"$output"; then
     fail "a run without Wine let a Wine test start (status $status):"$'\n'"$output"
