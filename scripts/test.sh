@@ -6,7 +6,8 @@
 # Every Wine test runs twice, once under each Wine: Debian 12's Wine 8 and
 # Wine 10 from a Debian 13 root that scripts/wine10-root.sh makes once and
 # keeps outside the clone. Each Wine has its own prefix and display.
-# Extra arguments go to ctest. Exits non-zero on any failure.
+# Extra arguments go to ctest; a selection makes only the Wines its tests run
+# under (none for the static checks alone). Exits non-zero on any failure.
 #   SKIRMISH_TEST_BUILD_TARGETS="a b"  build only these targets (no package)
 #   SKIRMISH_TEST_WINES="wine8"        make the environment of these Wines
 #                                      only (select their tests with -L)
