@@ -128,10 +128,12 @@ if ((status == 0)) || ! grep -qF 'with-test-wine: this run made no Wine' <<<"$ou
     fail "a run without Wine let a Wine test start (status $status):"$'\n'"$output"
 fi
 status=0
-output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_LISTING="$scratch/unlisted" "$ctest" -N -R Install \
-    2>&1 </dev/null) || status=$?
-if ((status != 0)) || ! grep -qE 'Test +#[0-9]+: .*Install.*\.wine8$' <<<"$output"; then
-    fail "the listing without Wine did not list the Install tests (status $status):"$'\n'"$output"
+# The window tests: the nested run of harness_runs_from_a_newcomers_clone
+# builds them, and no other test program.
+output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_LISTING="$scratch/unlisted" "$ctest" -N \
+    -R '^Names/Title' 2>&1 </dev/null) || status=$?
+if ((status != 0)) || ! grep -qE 'Test +#[0-9]+: Names/Title.*\.wine8$' <<<"$output"; then
+    fail "the listing without Wine did not list the window tests (status $status):"$'\n'"$output"
 fi
 
 # The guard lets the harness's own runs through (else nothing above means much).
