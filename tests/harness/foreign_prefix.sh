@@ -132,7 +132,7 @@ status=0
 # builds them, and no other test program.
 output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_LISTING="$scratch/unlisted" "$ctest" -N \
     -R '^Names/Title' 2>&1 </dev/null) || status=$?
-if ((status != 0)) || ! grep -qE 'Test +#[0-9]+: Names/Title.*\.wine8$' <<<"$output"; then
+if ((status != 0)) || ! grep -qE 'Test +#[0-9]+: Names/Title.*\.wine(8|10)$' <<<"$output"; then
     fail "the listing without Wine did not list the window tests (status $status):"$'\n'"$output"
 fi
 
