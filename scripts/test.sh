@@ -6,7 +6,8 @@
 # Every Wine test runs twice, once under each Wine: Debian 12's Wine 8 and
 # Wine 10 from a Debian 13 root that scripts/wine10-root.sh makes once and
 # keeps outside the clone. Each Wine has its own prefix and display.
-# Extra arguments go to ctest. Exits non-zero on any failure.
+# Extra arguments go to ctest; a selection makes only the Wines its tests run
+# under (none for the static checks alone). Exits non-zero on any failure.
 #   SKIRMISH_TEST_BUILD_TARGETS="a b"  build only these targets (no package)
 #   SKIRMISH_TEST_WINES="wine8"        make the environment of these Wines
 #                                      only (select their tests with -L)
@@ -37,6 +38,18 @@ else
 fi
 
 read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
+# Only the Wines the selected tests need: none for the static checks alone.
+needed=$(bash scripts/selected-wines.sh "$@")
+if [[ $needed != all ]]; then
+    for i in "${!wines[@]}"; do
+        [[ " $needed " == *" ${wines[i]} "* ]] || unset "wines[i]"
+    done
+    wines=("${wines[@]}")
+    if ((${#wines[@]} == 0)); then
+        echo "test.sh: none of the selected tests runs under Wine: no prefix or display made"
+        export SKIRMISH_TEST_NO_WINE=1
+    fi
+fi
 if [[ " ${wines[*]} " == *" wine10 "* ]]; then
     # Made once (a few minutes), then used as it is; a failure says how to retry.
     SKIRMISH_WINE10_ROOT=$(bash scripts/wine10-root.sh)

@@ -24,7 +24,10 @@ wine10)
     exit 2
     ;;
 esac
-if [[ -n $prefix && -n $display ]]; then
+if [[ ${SKIRMISH_TEST_NO_WINE:-} == 1 ]]; then
+    echo "with-test-wine: this run made no Wine, as none of the tests it selected needs one" >&2
+    exit 1
+elif [[ -n $prefix && -n $display ]]; then
     export WINEPREFIX=$prefix SKIRMISH_TEST_PREFIX=$prefix DISPLAY=$display SKIRMISH_TEST_DISPLAY=$display
 else
     unset SKIRMISH_TEST_PREFIX SKIRMISH_TEST_DISPLAY

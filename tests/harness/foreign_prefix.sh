@@ -114,6 +114,28 @@ must_refuse "$scratch" leaked "$guard" --wineserver -k
 must_refuse "$scratch" faked "$guard" cmd /c exit 0
 must_refuse "$scratch" otherdisplay "$guard" cmd /c exit 0
 
+# scripts/test.sh asks ctest two things without a prefix: which Wines a
+# selection needs (a listing, from the last discovery's lists) and, when it
+# needs none, the run itself. Neither starts Wine, here or in a player's prefix.
+bare=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_WINE8_PREFIX
+    -u SKIRMISH_WINE10_PREFIX -u SKIRMISH_WINE8_DISPLAY -u SKIRMISH_WINE10_DISPLAY
+    HOME="$home" WINEPREFIX="$player")
+status=0
+output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_NO_WINE=1 "$ctest" --output-on-failure \
+    -R never_touches 2>&1 </dev/null) ||
+    status=$?
+if ((status == 0)) || ! grep -qF 'with-test-wine: this run made no Wine' <<<"$output"; then
+    fail "a run without Wine let a Wine test start (status $status):"$'\n'"$output"
+fi
+status=0
+# The window tests: the nested run of harness_runs_from_a_newcomers_clone
+# builds them, and no other test program.
+output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_LISTING="$scratch/unlisted" "$ctest" -N \
+    -R '^Names/Title' 2>&1 </dev/null) || status=$?
+if ((status != 0)) || ! grep -qE 'Test +#[0-9]+: Names/Title.*\.wine(8|10)$' <<<"$output"; then
+    fail "the listing without Wine did not list the window tests (status $status):"$'\n'"$output"
+fi
+
 # The guard lets the harness's own runs through (else nothing above means much).
 "$guard" --check || fail "the guard refuses the test run's own prefix and display"
 
