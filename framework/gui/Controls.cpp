@@ -5,6 +5,7 @@
 #include "framework/base/Exceptions.h"
 #include "framework/base/StoredLayout.h"
 #include "framework/base/Text.h"
+#include "framework/gui/ErrorBox.h"
 
 namespace framework {
 
