@@ -7,6 +7,7 @@
 #include "framework/base/Resources.h"
 #include "framework/base/StoredLayout.h"
 #include "framework/base/Text.h"
+#include "framework/gui/BitBtn.h"
 
 namespace framework {
 
