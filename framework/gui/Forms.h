@@ -58,7 +58,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     // Offered every keyboard message for this window before it is translated:
     // takes it as a dialog key or mnemonic, which may click a button, and
-    // then returns true.
+    // then returns true (framework/gui/DialogKeys.cpp).
     bool TryDialogKey(const MSG& message);
 
   protected:
@@ -79,6 +79,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void ShowInState(TWindowState state, int showCommand);
     // The focus goes to the first control in tab order that can take it.
     void FocusFirstControl();
+    // Tab and the arrows: the focus to the next or previous control in tab order.
     void SelectNext(TWinControl* from, bool forward);
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;
