@@ -27,20 +27,6 @@ std::wstring ModuleFileName() {
     }
 }
 
-// Stops DLL planting: a DLL that the program or a system DLL loads by name
-// at run time is looked for in System32 only, never in the executable's
-// folder (typically Downloads) or the current one. Resolved at run time, so
-// the program still starts where the function is missing (Vista, Windows 7
-// without KB2533623); there at least the current folder leaves the search.
-void RestrictDllSearchToSystem() {
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (!setDefaultDllDirectories || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        ::SetDllDirectoryW(L"");
-}
-
 // An open error box: the one window the application window owns that stays
 // enabled while the box has every other window of the program disabled,
 // shown or hidden with the forms. The innermost when boxes nest.
@@ -76,9 +62,8 @@ TApplication theApplication;
 TApplication* Application = &theApplication;
 
 TApplication::TApplication() {
-    // First of all: before this constructor creates the window, the first
-    // thing that may make a system DLL load another.
-    RestrictDllSearchToSystem();
+    // The DLL search is already restricted (app/EarlyStart.cpp): creating the
+    // window is the first thing that may make a system DLL load another.
     SetFailureReport([]() noexcept { Application->HandleCurrentException(); });
     // During static initialisation nothing may escape, and nothing can be
     // shown yet: a failure waits for WinMain (Initialize).
