@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/gui/Application.h"
+#include "framework/gui/ErrorBox.h"
 #include "ui/MainForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

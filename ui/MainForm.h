@@ -1,6 +1,8 @@
 #pragma once
 
-#include "framework/gui/Controls.h"
+#include "framework/gui/Bevel.h"
+#include "framework/gui/BitBtn.h"
+#include "framework/gui/Image.h"
 #include "framework/gui/Forms.h"
 
 // The utility's only window: the title picture in a sunken frame and the two

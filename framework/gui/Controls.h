@@ -7,8 +7,6 @@
 #include <vector>
 #include <string>
 
-#include "framework/base/Resources.h"
-#include "framework/gui/Handles.h"
 #include "framework/gui/Window.h"
 
 namespace framework {
@@ -92,28 +90,6 @@ class TGraphicControl : public TControl {
     virtual void Paint(HDC hdc) const = 0;
 };
 
-class TImage : public TGraphicControl {
-  public:
-    const char* ClassName() const override { return "TImage"; }
-    bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
-    void Paint(HDC hdc) const override;
-
-  private:
-    // Drawn straight from the executable's bitmap resource, checked once when
-    // the layout names it: no decoded copy is kept.
-    BitmapView picture_;
-    bool stretch_ = false;
-    mutable UniquePalette halftone_; // made on the first paint at 8 bits per pixel or fewer
-    mutable bool halftoneRefused_ = false;
-};
-
-// A lowered box: a one-pixel sunken frame on the outermost pixels of its area.
-class TBevel : public TGraphicControl {
-  public:
-    const char* ClassName() const override { return "TBevel"; }
-    void Paint(HDC hdc) const override;
-};
-
 // A control with a window of its own, a child of the form's window.
 class TWinControl : public TControl, public WindowObject {
   public:
@@ -127,43 +103,6 @@ class TWinControl : public TControl, public WindowObject {
 
   private:
     int tabOrder_ = -1;
-};
-
-// An owner-drawn push button. The face shows the caption centred, with the
-// letter after "&" underlined; the button with the focus is drawn as the
-// default button.
-class TBitBtn : public TWinControl {
-  public:
-    const char* ClassName() const override { return "TBitBtn"; }
-    TBitBtn* AsButton() override { return this; }
-    bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
-    void CreateHandle(HWND parent, HFONT font) override;
-
-    // The letter after "&", upper-cased; 0 when there is none.
-    char Accelerator() const;
-    // Runs OnClick; a failure goes to the error box. Clicks nest while a box
-    // is open, up to kMaxNestedClicks: beyond that a click does nothing, so a
-    // flood of posted clicks cannot exhaust the stack. Each nested box costs
-    // up to two of the 64 nested window procedures Wine allows, and OK or
-    // Exit at the deepest still needs three.
-    void Click();
-    static constexpr int kMaxNestedClicks = 16;
-    // The form reflects WM_DRAWITEM back to the button it is for.
-    void DrawItem(const DRAWITEMSTRUCT& item) const;
-
-    TNotifyEvent OnClick;
-
-  protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void RegisterWindowClass();
-
-    std::string caption_;
-    HFONT font_ = nullptr; // the form's
-    int clicksRunning_ = 0;
 };
 
 } // namespace framework

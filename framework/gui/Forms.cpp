@@ -1,12 +1,12 @@
 #include "framework/gui/Forms.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "framework/base/Exceptions.h"
 #include "framework/base/Resources.h"
 #include "framework/base/StoredLayout.h"
 #include "framework/base/Text.h"
+#include "framework/gui/BitBtn.h"
 
 namespace framework {
 
@@ -25,10 +25,6 @@ int ScreenPixelsPerInch() {
 int ScreenBitsPerPixel() {
     WindowDc screen(nullptr);
     return ::GetDeviceCaps(screen.get(), BITSPIXEL) * ::GetDeviceCaps(screen.get(), PLANES);
-}
-
-bool KeyDown(int key) {
-    return (::GetKeyState(key) & 0x8000) != 0;
 }
 
 // The form's own icon, as a caption shows it on this display: one image of
@@ -66,21 +62,8 @@ void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const Event
     declared.reserve(controls.size());
     for (TControl* control : controls)
         declared.emplace_back(control->Name(), control->ClassName());
-    const FormProperties form = ReadFormProperties(layout, className_, declared);
-    SetName(form.name);
-    caption_ = form.caption;
-    left_ = form.left;
-    top_ = form.top;
-    clientWidth_ = form.clientWidth;
-    clientHeight_ = form.clientHeight;
-    fontName_ = form.fontName;
-    fontHeight_ = form.fontHeight;
-    fontColour_ = form.fontColour;
-    pixelsPerInch_ = form.pixelsPerInch;
-    textHeight_ = form.textHeight;
-    scaled_ = form.scaled;
-    centerOnScreen_ = form.centerOnScreen;
-    iconName_ = form.icon;
+    properties_ = ReadFormProperties(layout, className_, declared);
+    SetName(properties_.name);
 
     // Every child is one of the controls, once: ReadFormProperties saw to that.
     for (const LayoutObject& child : layout.children) {
@@ -100,28 +83,32 @@ void TForm::ReadStoredLayout(const std::vector<TControl*>& controls, const Event
     }
     // Before any window exists, so that a damaged icon stops the start-up
     // like any other damage to the layout.
-    if (!iconName_.empty())
-        icon_ = LoadIconImage(iconName_);
+    if (!properties_.icon.empty())
+        icon_ = LoadIconImage(properties_.icon);
     ScaleToDisplay();
 }
 
 COLORREF TForm::FontColor() const {
-    return fontColour_.systemIndex >= 0 ? ::GetSysColor(fontColour_.systemIndex)
-                                        : fontColour_.fixed;
+    return properties_.fontColour.systemIndex >= 0
+               ? ::GetSysColor(properties_.fontColour.systemIndex)
+               : properties_.fontColour.fixed;
 }
 
-void TForm::ScaleToDisplay() {
+// Out of line: inlined into its one caller, ReadStoredLayout, it makes the
+// program about 300 bytes larger.
+__attribute__((noinline)) void TForm::ScaleToDisplay() {
     const int ppi = ScreenPixelsPerInch();
-    if (scaled_ && ppi != pixelsPerInch_)
-        fontHeight_ = ::MulDiv(fontHeight_, ppi, pixelsPerInch_);
+    if (properties_.scaled && ppi != properties_.pixelsPerInch)
+        properties_.fontHeight = ::MulDiv(properties_.fontHeight, ppi, properties_.pixelsPerInch);
 
-    font_.reset(::CreateFontW(fontHeight_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(fontName_).c_str()));
+    font_.reset(::CreateFontW(properties_.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              WideFromAnsi(properties_.fontName).c_str()));
     // Without it the buttons would get the system font, and the layout would
     // scale by that font's height.
-    RaiseLastErrorIf(!font_, "Cannot create the font ", fontName_.c_str());
-    if (!scaled_ || ppi == pixelsPerInch_)
+    RaiseLastErrorIf(!font_, "Cannot create the font ", properties_.fontName.c_str());
+    if (!properties_.scaled || ppi == properties_.pixelsPerInch)
         return;
 
     // The layout scales with the measured text, not with the resolution itself.
@@ -129,12 +116,14 @@ void TForm::ScaleToDisplay() {
     SelectedObject font(screen.get(), font_.get());
     SIZE zero{};
     if (!::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero) || zero.cy <= 0)
-        throw Exception("Cannot measure the text of the font " + fontName_);
-    if (zero.cy == textHeight_ || textHeight_ == 0)
+        throw Exception("Cannot measure the text of the font " + properties_.fontName);
+    if (zero.cy == properties_.textHeight || properties_.textHeight == 0)
         return;
     // Whatever the display, every scaled edge stays a window coordinate.
-    const auto fits = [&](int value) { return FitsWhenScaled(value, zero.cy, textHeight_); };
-    bool allFit = fits(clientWidth_) && fits(clientHeight_);
+    const auto fits = [&](int value) {
+        return FitsWhenScaled(value, zero.cy, properties_.textHeight);
+    };
+    bool allFit = fits(properties_.clientWidth) && fits(properties_.clientHeight);
     for (TControl* control : controls_) {
         const RECT& bounds = control->BoundsRect();
         allFit = allFit && fits(bounds.left) && fits(bounds.top) && fits(bounds.right) &&
@@ -145,9 +134,9 @@ void TForm::ScaleToDisplay() {
                                    "pixels per inch",
                                    className_.c_str(), ppi));
     for (TControl* control : controls_)
-        control->ScaleBy(zero.cy, textHeight_);
-    clientWidth_ = ::MulDiv(clientWidth_, zero.cy, textHeight_);
-    clientHeight_ = ::MulDiv(clientHeight_, zero.cy, textHeight_);
+        control->ScaleBy(zero.cy, properties_.textHeight);
+    properties_.clientWidth = ::MulDiv(properties_.clientWidth, zero.cy, properties_.textHeight);
+    properties_.clientHeight = ::MulDiv(properties_.clientHeight, zero.cy, properties_.textHeight);
 }
 
 void TForm::CreateHandle() {
@@ -168,13 +157,13 @@ void TForm::CreateHandle() {
     }
 
     // The outer size follows the system's caption and frame metrics.
-    RECT outer{0, 0, clientWidth_, clientHeight_};
+    RECT outer{0, 0, properties_.clientWidth, properties_.clientHeight};
     ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
     // Owned by the application window: no taskbar button of its own.
-    RaiseLastErrorIf(!CreateWindowHandle(kFormExStyle, className.c_str(),
-                                         WideFromAnsi(caption_).c_str(), kFormStyle, left_, top_,
-                                         outer.right - outer.left, outer.bottom - outer.top,
-                                         owner_->Handle(), nullptr),
+    RaiseLastErrorIf(!CreateWindowHandle(
+                         kFormExStyle, className.c_str(), WideFromAnsi(properties_.caption).c_str(),
+                         kFormStyle, properties_.left, properties_.top, outer.right - outer.left,
+                         outer.bottom - outer.top, owner_->Handle(), nullptr),
                      "Cannot create the window ", Name().c_str());
     SetIcon();
     for (TControl* control : controls_)
@@ -219,7 +208,7 @@ void TForm::ShowMaximized() {
 
 void TForm::ShowInState(TWindowState state, int showCommand) {
     CreateHandle();
-    if (!shownBefore_ && centerOnScreen_)
+    if (!shownBefore_ && properties_.centerOnScreen)
         CenterOnScreen();
     shownBefore_ = true;
     windowState_ = state;
@@ -310,74 +299,6 @@ TWinControl* TForm::ControlOf(HWND hwnd) const {
 TBitBtn* TForm::ButtonOf(HWND hwnd) const {
     TWinControl* control = ControlOf(hwnd);
     return control ? control->AsButton() : nullptr;
-}
-
-void TForm::SelectNext(TWinControl* from, bool forward) {
-    const auto list = TabList();
-    if (list.empty())
-        return;
-    auto at = std::find(list.begin(), list.end(), from);
-    size_t index;
-    if (at == list.end())
-        index = forward ? 0 : list.size() - 1;
-    else
-        index = (static_cast<size_t>(at - list.begin()) + (forward ? 1 : list.size() - 1)) %
-                list.size();
-    ::SetFocus(list[index]->Handle());
-}
-
-bool TForm::Clickable(TBitBtn* button) const {
-    return button && ::IsWindowEnabled(hwnd_) && ::IsWindowVisible(button->Handle()) &&
-           ::IsWindowEnabled(button->Handle());
-}
-
-bool TForm::TryDialogKey(const MSG& message) {
-    TWinControl* focused = ControlOf(::GetFocus());
-    switch (message.message) {
-    case WM_KEYDOWN:
-        switch (message.wParam) {
-        case VK_TAB:
-            if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
-                return false;
-            SelectNext(focused, !KeyDown(VK_SHIFT));
-            return true;
-        case VK_LEFT:
-        case VK_UP:
-            SelectNext(focused, false);
-            return true;
-        case VK_RIGHT:
-        case VK_DOWN:
-            SelectNext(focused, true);
-            return true;
-        case VK_RETURN:
-            if (KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
-                return false;
-            if (TBitBtn* button = focused ? focused->AsButton() : nullptr)
-                if (Clickable(button))
-                    button->Click();
-            return true;
-        case VK_ESCAPE:
-            return true; // no button has the cancel role
-        }
-        return false;
-    case WM_CHAR:
-    case WM_SYSCHAR: {
-        // Buttons take no characters, so the underlined letters work with and
-        // without Alt. The focus stays where it is.
-        const char typed =
-            static_cast<char>(std::toupper(static_cast<unsigned char>(message.wParam & 0xFF)));
-        if (message.wParam > 0xFF || typed == 0)
-            return false;
-        for (TControl* control : controls_)
-            if (auto* button = control->AsButton())
-                if (button->Accelerator() == typed && Clickable(button)) {
-                    button->Click();
-                    return true;
-                }
-        return false;
-    }
-    }
-    return false;
 }
 
 void TForm::Paint() {

@@ -58,7 +58,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     // Offered every keyboard message for this window before it is translated:
     // takes it as a dialog key or mnemonic, which may click a button, and
-    // then returns true.
+    // then returns true (framework/gui/DialogKeys.cpp).
     bool TryDialogKey(const MSG& message);
 
   protected:
@@ -79,6 +79,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void ShowInState(TWindowState state, int showCommand);
     // The focus goes to the first control in tab order that can take it.
     void FocusFirstControl();
+    // Tab and the arrows: the focus to the next or previous control in tab order.
     void SelectNext(TWinControl* from, bool forward);
     std::vector<TWinControl*> TabList() const;
     TWinControl* ControlOf(HWND hwnd) const;
@@ -91,18 +92,10 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     TFormOwner* owner_;
     std::string className_;
-    std::string caption_;
-    int left_ = 0, top_ = 0;
-    int clientWidth_ = 0, clientHeight_ = 0;
-    int fontHeight_ = 0;
-    std::string fontName_;
-    LayoutColour fontColour_;
-    int pixelsPerInch_ = 96;
-    int textHeight_ = 0;
-    bool scaled_ = true;
-    bool centerOnScreen_ = false;
+    // As the stored layout gives them; the font height and the client size
+    // are scaled for the display once the layout is read.
+    FormProperties properties_;
     bool shownBefore_ = false;
-    std::string iconName_;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
     TWinControl* activeControl_ = nullptr;

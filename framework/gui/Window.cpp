@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "framework/gui/ErrorBox.h"
+
 namespace framework {
 
 namespace {
-FailureReport g_failureReport = nullptr;
-
 // The CreateWindowEx of one of our objects that is running, innermost first;
 // window is set at its WM_NCCREATE.
 struct Creation {
@@ -75,17 +75,6 @@ bool IsGenuineCreationMessage(HWND hwnd, UINT message) {
     return true;
 }
 } // namespace
-
-void SetFailureReport(FailureReport report) noexcept {
-    g_failureReport = report;
-}
-
-void ReportCurrentFailure() noexcept {
-    if (g_failureReport)
-        g_failureReport();
-    else
-        ::MessageBoxW(nullptr, L"Unexpected failure.", nullptr, MB_OK | MB_ICONERROR);
-}
 
 WindowObject::~WindowObject() {
     Detach();

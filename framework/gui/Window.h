@@ -4,29 +4,9 @@
 
 namespace framework {
 
-// Reports the failure being handled in the standard error box; called only
-// from inside a catch block. Never fails itself.
-void ReportCurrentFailure() noexcept;
-// The owner of the error box installs the report: the application object,
-// before it creates its window. Until then a plain box says what happened.
-using FailureReport = void (*)() noexcept;
-void SetFailureReport(FailureReport report) noexcept;
-
-// The one guard around everything that handles a message: each window
-// procedure, and whatever the message loop runs itself (dialog keys,
-// mnemonics, clicks). A failure that escapes body goes to the error box and
-// the caller goes on. No failure may cross a system callback: a 32-bit
-// program on 64-bit Windows must not let an exception leave one.
-template <typename Body> void RunGuarded(Body&& body) noexcept {
-    try {
-        body();
-    } catch (...) {
-        ReportCurrentFailure();
-    }
-}
-
 // The object behind one of our windows. One static procedure binds it at
-// WM_NCCREATE and hands every message to HandleMessage inside RunGuarded.
+// WM_NCCREATE and hands every message to HandleMessage inside RunGuarded
+// (framework/gui/ErrorBox.h).
 //
 // The object of a window is found in a map inside the process, never through
 // anything the window carries: any process can write a window's user data,

@@ -1,0 +1,163 @@
+#include "framework/gui/BitBtn.h"
+
+#include <algorithm>
+#include <string>
+
+#include "framework/base/Exceptions.h"
+#include "framework/base/StoredLayout.h"
+#include "framework/base/Text.h"
+#include "framework/gui/ErrorBox.h"
+#include "framework/gui/Handles.h"
+
+namespace framework {
+
+namespace {
+// The system button's own procedure, beneath our superclass.
+WNDPROC g_buttonProcedure = nullptr;
+constexpr wchar_t kButtonClass[] = L"TBitBtn";
+} // namespace
+
+void TBitBtn::RegisterWindowClass() {
+    if (g_buttonProcedure)
+        return;
+    WNDCLASSEXW button{sizeof button};
+    RaiseLastErrorIf(!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc,
+                     "Cannot read the system button class");
+    const WNDPROC system = button.lpfnWndProc;
+    button.lpfnWndProc = Procedure;
+    button.hInstance = ::GetModuleHandleW(nullptr);
+    button.lpszClassName = kButtonClass;
+    RaiseLastErrorIf(!::RegisterClassExW(&button), "Cannot register the window class TBitBtn");
+    // Only once the class is there: a failed attempt is made again next time.
+    g_buttonProcedure = system;
+}
+
+LRESULT CALLBACK TBitBtn::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Receive(hwnd, message, wParam, lParam, g_buttonProcedure);
+}
+
+LRESULT TBitBtn::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::CallWindowProcW(g_buttonProcedure, hwnd_, message, wParam, lParam);
+}
+
+bool TBitBtn::ReadProperty(const LayoutProperty& property, const EventTable& events) {
+    if (property.name == "Caption") {
+        caption_ = LayoutString(property);
+        return true;
+    }
+    if (property.name == "OnClick") {
+        const std::string name = LayoutIdentifier(property);
+        auto handler = std::find_if(events.begin(), events.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+        if (handler == events.end())
+            LayoutValueError(property, "not a handler of the form");
+        OnClick = handler->second;
+        return true;
+    }
+    return TWinControl::ReadProperty(property, events);
+}
+
+void TBitBtn::CreateHandle(HWND parent, HFONT font) {
+    RegisterWindowClass();
+    font_ = font;
+    // The caption is the window text too, for screen readers and test drivers.
+    RaiseLastErrorIf(
+        !CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(),
+                            Width(), Height(), parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))),
+        "Cannot create the button ", Name().c_str());
+    ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+char TBitBtn::Accelerator() const {
+    return AcceleratorOf(caption_);
+}
+
+void TBitBtn::Click() {
+    if (!OnClick || clicksRunning_ >= kMaxNestedClicks)
+        return;
+    // The report is part of the click: a click that fails is counted until
+    // its error box closes.
+    ++clicksRunning_;
+    RunGuarded([&] { OnClick(this); });
+    --clicksRunning_;
+}
+
+LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        // A double click is a second press, so it clicks a second time.
+        return DefaultHandling(WM_LBUTTONDOWN, wParam, lParam);
+    case WM_SETFOCUS:
+        // Before the system redraws us, so the default look is already ours.
+        if (ParentForm())
+            ParentForm()->ControlFocused(this);
+        break;
+    case WM_ENABLE:
+        // Disabled or enabled from anywhere, another process too: the focus
+        // moves on, or comes to a button again.
+        if (ParentForm()) {
+            if (wParam)
+                ParentForm()->ControlEnabled(this);
+            else
+                ParentForm()->ControlDisabled(this);
+        }
+        break;
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
+    HDC hdc = item.hDC;
+    const RECT client = item.rcItem;
+    RECT face = client;
+    const bool down = (item.itemState & ODS_SELECTED) != 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    // The default look belongs to the focused button, and stays with the last
+    // focused one while the window is inactive.
+    const bool defaultLook = ParentForm() && ParentForm()->ActiveControl() == this;
+
+    if (defaultLook) {
+        ::FrameRect(hdc, &face, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+        ::InflateRect(&face, -1, -1);
+    }
+    if (down) {
+        ::FrameRect(hdc, &face, ::GetSysColorBrush(COLOR_BTNSHADOW));
+        RECT inside = face;
+        ::InflateRect(&inside, -1, -1);
+        ::FillRect(hdc, &inside, ::GetSysColorBrush(COLOR_BTNFACE));
+    } else {
+        ::DrawFrameControl(hdc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT);
+    }
+
+    const std::wstring text = WideFromAnsi(caption_);
+    SelectedObject font(hdc, font_);
+    RECT extent{0, 0, 0, 0};
+    ::DrawTextW(hdc, text.c_str(), (int)text.size(), &extent, DT_CALCRECT | DT_SINGLELINE);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    // An odd remainder puts the extra pixel before the text: right and down.
+    int x = client.left + (width - extent.right + 1) / 2;
+    int y = client.top + (height - extent.bottom + 1) / 2;
+    if (down) {
+        ++x;
+        ++y;
+    }
+    RECT textRect{x, y, x + extent.right, y + extent.bottom};
+    ::SetBkMode(hdc, TRANSPARENT);
+    // The form's font, in the form font's colour.
+    ::SetTextColor(hdc, ParentForm() ? ParentForm()->FontColor() : ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextW(hdc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_NOCLIP);
+
+    if (focused) {
+        RECT focus = client;
+        ::InflateRect(&focus, -4, -4);
+        // The dotted pattern is XORed with these colours: black leaves a
+        // pixel, white inverts it.
+        ::SetTextColor(hdc, RGB(0, 0, 0));
+        ::SetBkColor(hdc, RGB(255, 255, 255));
+        ::DrawFocusRect(hdc, &focus);
+    }
+}
+
+} // namespace framework

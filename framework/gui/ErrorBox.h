@@ -1,0 +1,37 @@
+#pragma once
+// The standard error box and the guard that reports to it: every failure the
+// program shows goes through here.
+
+#include <windows.h>
+
+namespace framework {
+
+// Reports the failure being handled in the standard error box; called only
+// from inside a catch block. Never fails itself.
+void ReportCurrentFailure() noexcept;
+// The owner of the error box installs the report: the application object,
+// before it creates its window. Until then a plain box says what happened.
+using FailureReport = void (*)() noexcept;
+void SetFailureReport(FailureReport report) noexcept;
+
+// The one guard around everything that handles a message: each window
+// procedure, and whatever the message loop runs itself (dialog keys,
+// mnemonics, clicks). A failure that escapes body goes to the error box and
+// the caller goes on. No failure may cross a system callback: a 32-bit
+// program on 64-bit Windows must not let an exception leave one.
+template <typename Body> void RunGuarded(Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        ReportCurrentFailure();
+    }
+}
+
+// Shows message (ANSI, given its full stop here) in a modal error box owned
+// by owner, on the monitor of the window that was active, with every other
+// visible window of this thread disabled until it closes; the activation then
+// goes back where it was. Where even the text cannot be made, a plain box
+// built without allocating says it.
+void ShowErrorBox(HWND owner, const wchar_t* caption, const char* message) noexcept;
+
+} // namespace framework
