@@ -1,3 +1,6 @@
+// The binding of our windows to their objects: the window map, the creation in
+// progress, and the checks that let only the system's own lifecycle messages
+// through (Window.h says why).
 #include "framework/gui/Window.h"
 
 #include <cstddef>
