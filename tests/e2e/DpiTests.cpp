@@ -1,9 +1,11 @@
 // The layout at 120 pixels per inch: scaled by the height of "0" in the
 // form's font, measured here the way a freshly started program measures it.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Fixture.h"
+#include "ProbeReport.h"
 
 namespace e2e {
 namespace {
@@ -39,17 +41,23 @@ struct TextProbe {
     int zeroHeight = 0;
 };
 
-// The form's font at 120 dpi: 8 points, 14 pixels high.
+// The form's font at 120 dpi: 8 points, 14 pixels high. Nothing when the
+// probe took no measure; what it said instead is printed.
 std::optional<TextProbe> ProbeText(const std::wstring& desktop = {}) {
-    LaunchOptions options;
+    const ProbeReport report;
+    LaunchOptions options = report.Options(TextProbeExe(), L"-14 \"MS Sans Serif\"");
     options.desktop = desktop;
-    options.exe = TextProbeExe();
-    options.arguments = L"-14 \"MS Sans Serif\"";
-    Process probe(options);
-    const std::optional<DWORD> code = probe.WaitForExit();
-    if (!code || *code == 0)
+    Process measure(options);
+    const std::optional<DWORD> code = measure.WaitForExit();
+    const std::optional<std::string> pixelsPerInch = report.Value(probe::kPixelsPerInch);
+    const std::optional<std::string> zeroHeight = report.Value(probe::kZeroHeight);
+    if (!code || *code != 0 || !pixelsPerInch || !zeroHeight) {
+        std::printf("the text probe ended with %s and reported: %s\n",
+                    code ? std::to_string(*code).c_str() : "no exit",
+                    report.Text().value_or("nothing").c_str());
         return std::nullopt;
-    return TextProbe{static_cast<int>(*code >> 16), static_cast<int>(*code & 0xFFFF)};
+    }
+    return TextProbe{std::stoi(*pixelsPerInch), std::stoi(*zeroHeight)};
 }
 
 // The driver sees the program's pixels as they are: a process that is not DPI

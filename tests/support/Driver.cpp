@@ -184,6 +184,20 @@ std::optional<std::string> ProbeReport::Text() const {
     return text;
 }
 
+std::optional<std::string> ProbeReport::Value(const char* check) const {
+    const std::optional<std::string> text = Text();
+    if (!text)
+        return std::nullopt;
+    const std::string start = std::string(check) + ": ";
+    for (size_t line = 0; line < text->size();) {
+        const size_t end = std::min(text->find('\n', line), text->size());
+        if (text->compare(line, start.size(), start) == 0)
+            return text->substr(line + start.size(), end - line - start.size());
+        line = end + 1;
+    }
+    return std::nullopt;
+}
+
 // ---- Windows
 
 std::wstring WindowText(HWND hwnd) {

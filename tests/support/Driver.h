@@ -89,6 +89,8 @@ class ProbeReport {
     const std::wstring& Path() const { return path_; }
     // The report as written; nothing when the build wrote none.
     std::optional<std::string> Text() const;
+    // The value of the check's line; nothing when there is none.
+    std::optional<std::string> Value(const char* check) const;
 
   private:
     std::wstring path_;

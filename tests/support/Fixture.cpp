@@ -84,30 +84,14 @@ std::string Hex(COLORREF colour) {
     return ::testing::AssertionSuccess() << dots << " dots";
 }
 
-namespace {
-
-// The value of the check's line in a report; nothing when it has none.
-std::optional<std::string> ValueIn(const std::string& text, const std::string& check) {
-    const std::string start = check + ": ";
-    for (size_t line = 0; line < text.size();) {
-        const size_t end = std::min(text.find('\n', line), text.size());
-        if (text.compare(line, start.size(), start) == 0)
-            return text.substr(line + start.size(), end - line - start.size());
-        line = end + 1;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 ::testing::AssertionResult ReportSays(const ProbeReport& report, const char* check,
                                       const std::string& value) {
     const std::optional<std::string> text = report.Text();
     if (!text)
         return ::testing::AssertionFailure() << "the test build wrote no report";
-    if (const std::optional<std::string> why = ValueIn(*text, probe::kNotTaken))
+    if (const std::optional<std::string> why = report.Value(probe::kNotTaken))
         return ::testing::AssertionFailure() << "the test build took no look: " << *why;
-    const std::optional<std::string> found = ValueIn(*text, check);
+    const std::optional<std::string> found = report.Value(check);
     if (!found)
         return ::testing::AssertionFailure() << "no line " << check << " in the report:\n" << *text;
     if (*found != value)

@@ -1,7 +1,8 @@
 #pragma once
-// The report of the test builds (Probe.cpp, PlainLoadProbe.cpp), shared with
-// the driver: one line "check: value" for each check, in the file that the
-// driver names with the build's last argument, --report=FILE. A file, not
+// The report of the test builds (Probe.cpp, PlainLoadProbe.cpp) and of the
+// text probe (TextProbe.cpp), shared with the driver: one line "check: value"
+// for each check, in the file that the driver names with the build's last
+// argument, --report=FILE. A file, not
 // standard output: under Wine the desktop and service processes that a
 // program starts inherit its output, and could hold a pipe open after the
 // build has ended (docs/wine.md).
@@ -39,6 +40,10 @@ constexpr wchar_t kPlantedDll[] = L"skirmish_planted.dll";
 // --destroy-form-window
 constexpr char kDeadWindowKept[] = "dead-window-kept";
 constexpr char kButtonWindowLeft[] = "button-window-left";
+
+// TextProbe.cpp: counts of pixels
+constexpr char kPixelsPerInch[] = "pixels-per-inch";
+constexpr char kZeroHeight[] = "zero-height";
 
 // ---- Written by the test builds
 
