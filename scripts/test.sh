@@ -38,8 +38,12 @@ else
 fi
 
 read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
-# Only the Wines the selected tests need: none for the static checks alone.
-needed=$(bash scripts/selected-wines.sh "$@")
+# Only the Wines the selected tests need: none for the static checks alone. A
+# run of every test needs every Wine, without asking.
+needed=all
+if (($#)); then
+    needed=$(bash scripts/selected-wines.sh "$@")
+fi
 if [[ $needed != all ]]; then
     for i in "${!wines[@]}"; do
         [[ " $needed " == *" ${wines[i]} "* ]] || unset "wines[i]"

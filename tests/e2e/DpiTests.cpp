@@ -98,14 +98,7 @@ class Dpi : public SkirmishTest {
                 ::RegDeleteValueW(key, kDesktopName);
                 ::RegCloseKey(key);
             }
-            EXPECT_TRUE(WaitUntil(
-                [] {
-                    HDESK still = ::OpenDesktopW(kDesktopName, 0, FALSE, DESKTOP_READOBJECTS);
-                    if (still)
-                        ::CloseDesktop(still);
-                    return still == nullptr;
-                },
-                3 * kWaitMs))
+            EXPECT_TRUE(WaitUntilDesktopGone(kDesktopName, 3 * kWaitMs))
                 << "the desktop of the test stays";
         }
         if (const auto probe = ProbeText(); probe && original_) {

@@ -70,15 +70,7 @@ class SmallScreen : public SkirmishTest {
             ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Wine");
         // The small desktop's process can take a while to go (seconds in a
         // new prefix); the size must still be right once it has.
-        EXPECT_TRUE(WaitUntil(
-            [] {
-                HDESK still = ::OpenDesktopW(kDesktopName, 0, FALSE, DESKTOP_READOBJECTS);
-                if (still)
-                    ::CloseDesktop(still);
-                return still == nullptr;
-            },
-            3 * kWaitMs))
-            << "the small desktop stays";
+        EXPECT_TRUE(WaitUntilDesktopGone(kDesktopName, 3 * kWaitMs)) << "the small desktop stays";
         EXPECT_TRUE(WaitUntil([this] {
             return ::GetSystemMetrics(SM_CXSCREEN) == originalWidth_ &&
                    ::GetSystemMetrics(SM_CYSCREEN) == originalHeight_;

@@ -103,6 +103,27 @@ Comparison ComparePicture(const Image& shown, const Image& expected) {
     return result;
 }
 
+// The picture as the program's own process reads it from its window, compared
+// with expected (of the picture's size) until it is close or the wait ends.
+Comparison PictureInTheProgram(HWND application, HWND form, const Image& expected) {
+    const int width = expected.width, height = expected.height;
+    Image shown;
+    Comparison seen;
+    WaitUntil([&] {
+        const auto inside =
+            std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
+                ::GetWindowThreadProcessId(form, nullptr), application, form, kImageRect));
+        if (!inside->has_value())
+            return false;
+        shown.width = width;
+        shown.height = height;
+        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
+        seen = ComparePicture(shown, expected);
+        return seen.Close();
+    });
+    return seen;
+}
+
 // A window of the driver's own on the same display, drawn by GDI here and
 // read back the same way as the program's: what this display shows for it.
 class ReferenceWindow {
@@ -202,20 +223,7 @@ TEST_F(EightBitDisplay, PictureIsTheTitlePictureHalftonedThroughTheHalftonePalet
     const Image expected = HalftonedThroughThePalette(*title, width, height);
     ASSERT_EQ(expected.width, width) << "the test's own halftoning failed";
 
-    Image shown;
-    Comparison seen;
-    WaitUntil([&] {
-        const auto inside =
-            std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
-                ::GetWindowThreadProcessId(form_, nullptr), application_, form_, kImageRect));
-        if (!inside->has_value())
-            return false;
-        shown.width = width;
-        shown.height = height;
-        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
-        seen = ComparePicture(shown, expected);
-        return seen.Close();
-    });
+    const Comparison seen = PictureInTheProgram(application_, form_, expected);
     EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
                               << seen.meanError[1] << ", " << seen.meanError[2] << "; "
                               << seen.black << " of " << seen.pixels
@@ -369,20 +377,7 @@ TEST_F(EightBitDisplayWithoutHalftonePalette, ShowsTheFailureOnceAndGoesOn) {
     });
     ASSERT_EQ(plain.width, width) << "the reference drawing failed";
     // Read in the program, as the halftoned picture is.
-    Image shown;
-    Comparison seen;
-    WaitUntil([&] {
-        const auto inside =
-            std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
-                ::GetWindowThreadProcessId(form_, nullptr), application_, form_, kImageRect));
-        if (!inside->has_value())
-            return false;
-        shown.width = width;
-        shown.height = height;
-        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
-        seen = ComparePicture(shown, plain);
-        return seen.Close();
-    });
+    const Comparison seen = PictureInTheProgram(application_, form_, plain);
     EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
                               << seen.meanError[1] << ", " << seen.meanError[2] << "; "
                               << seen.black << " of " << seen.pixels

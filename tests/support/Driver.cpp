@@ -75,6 +75,17 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     }
 }
 
+bool WaitUntilDesktopGone(const wchar_t* name, DWORD timeoutMs) {
+    return WaitUntil(
+        [name] {
+            HDESK still = ::OpenDesktopW(name, 0, FALSE, DESKTOP_READOBJECTS);
+            if (still)
+                ::CloseDesktop(still);
+            return still == nullptr;
+        },
+        timeoutMs);
+}
+
 // ---- Processes
 
 namespace {

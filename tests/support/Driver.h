@@ -41,6 +41,9 @@ constexpr DWORD kWaitMs = 20000;
 
 // Polls until the condition holds; false when the time is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kWaitMs);
+// Waits until no desktop of that name can be opened any more: its last user
+// and, under Wine, its desktop process are gone.
+bool WaitUntilDesktopGone(const wchar_t* name, DWORD timeoutMs = kWaitMs);
 
 // ---- Processes
 

@@ -11,15 +11,21 @@ namespace {
 constexpr int kIconSize = 32;
 constexpr COLORREF kBackground = RGB(255, 0, 255); // shows where the mask lets it through
 
+// A DIB of 32 bits per pixel, the first row on top.
+BITMAPINFO TopDown32Bits(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return info;
+}
+
 // The icon drawn over the background into a 32-bit DIB: device-independent
 // pixels whatever the display's depth.
 bool DrawPixels(HICON icon, DWORD* pixels) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kIconSize;
-    info.bmiHeader.biHeight = -kIconSize;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TopDown32Bits(kIconSize, kIconSize);
     void* bits = nullptr;
     HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC dc = ::CreateCompatibleDC(nullptr);
@@ -120,12 +126,7 @@ void CaptureForm(platform::Inspection& report) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0 || width * height > platform::kMaxCapturePixels)
         return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TopDown32Bits(width, height);
     void* bits = nullptr;
     HDC window = ::GetDC(report.form);
     HBITMAP dib = ::CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

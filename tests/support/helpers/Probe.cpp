@@ -51,6 +51,7 @@
 #include <string>
 
 #include "ProbeReport.h"
+#include "app/Program.h"
 #include "framework/gui/Application.h"
 #include "framework/gui/Testing.h"
 #include "framework/base/Exceptions.h"
@@ -266,18 +267,6 @@ int FailCallAtStartup(const std::wstring& name) {
         return ReportLeftForm();
     }
     return NotTaken("the start-up did not fail");
-}
-
-// The program's own start-up, loop and handler.
-int RunProgram() {
-    try {
-        Application->Initialize();
-        Application->CreateForm(Form1);
-        Application->Run();
-    } catch (const std::exception& failure) {
-        Application->ShowException(failure);
-    }
-    return 0;
 }
 
 int RunFailing(const std::wstring& name) {
