@@ -1,5 +1,6 @@
-// The layout at 120 pixels per inch: scaled by the height of "0" in the
-// form's font, measured here the way a freshly started program measures it.
+// The layout at other resolutions than 96 pixels per inch: scaled by the
+// height of "0" in the form's font, measured here the way a freshly started
+// program measures it, and rounded as MulDiv rounds.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,11 +42,14 @@ struct TextProbe {
     int zeroHeight = 0;
 };
 
-// The form's font at 120 dpi: 8 points, 14 pixels high. Nothing when the
-// probe took no measure; what it said instead is printed.
-std::optional<TextProbe> ProbeText(const std::wstring& desktop = {}) {
+// The form's font at that resolution: 8 points, -11 pixels at 96 dpi, scaled
+// and rounded. Nothing when the probe took no measure; what it said instead
+// is printed.
+std::optional<TextProbe> ProbeText(int resolution, const std::wstring& desktop = {}) {
     const ProbeReport report;
-    LaunchOptions options = report.Options(TextProbeExe(), L"-14 \"MS Sans Serif\"");
+    const int fontHeight = ::MulDiv(-11, resolution, 96);
+    LaunchOptions options =
+        report.Options(TextProbeExe(), std::to_wstring(fontHeight) + L" \"MS Sans Serif\"");
     options.desktop = desktop;
     Process measure(options);
     const std::optional<DWORD> code = measure.WaitForExit();
@@ -79,7 +83,7 @@ void BecomePerMonitorAware() {
 // the next logon. So the program runs on a virtual desktop of its own, of the
 // screen's size, made after the change (under Wine 8 it is like the shared one;
 // on Windows it is an ordinary desktop).
-class Dpi : public SkirmishTest {
+class Dpi : public SkirmishTest, public ::testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
         BecomePerMonitorAware();
@@ -101,7 +105,7 @@ class Dpi : public SkirmishTest {
             EXPECT_TRUE(WaitUntilDesktopGone(kDesktopName, 3 * kWaitMs))
                 << "the desktop of the test stays";
         }
-        if (const auto probe = ProbeText(); probe && original_) {
+        if (const auto probe = ProbeText(96); probe && original_) {
             EXPECT_EQ(probe->pixelsPerInch, static_cast<int>(*original_));
         }
     }
@@ -133,12 +137,13 @@ class Dpi : public SkirmishTest {
     HDESK originalDesktop_ = nullptr, desktop_ = nullptr;
 };
 
-TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
-    ASSERT_TRUE(WriteLogPixels(120));
+TEST_P(Dpi, EveryRectangleScalesByTheMeasuredTextHeight) {
+    const int pixelsPerInch = GetParam();
+    ASSERT_TRUE(WriteLogPixels(pixelsPerInch));
     ASSERT_TRUE(SwitchToANewDesktop());
-    const std::optional<TextProbe> probe = ProbeText(DesktopPath());
+    const std::optional<TextProbe> probe = ProbeText(pixelsPerInch, DesktopPath());
     ASSERT_TRUE(probe.has_value()) << "the text probe did not run";
-    if (probe->pixelsPerInch != 120) {
+    if (probe->pixelsPerInch != pixelsPerInch) {
         const std::string why = "LogPixels does not reach new processes here (Windows applies it "
                                 "at the next logon); a new process sees " +
                                 std::to_string(probe->pixelsPerInch);
@@ -148,7 +153,9 @@ TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
         FAIL() << why;
     }
     const int m = probe->zeroHeight, d = kStoredTextHeight;
-    ASSERT_NE(m, d) << "the font is no taller at 120 dpi: nothing would scale";
+    // Where it measures as at 96 dpi (Wine 10 at 72 dpi), nothing scales, and
+    // the rule says so too.
+    std::printf("at %d dpi \"0\" measures %d pixels\n", pixelsPerInch, m);
     // Each edge scales on its own, rounded as MulDiv rounds.
     const auto scaled = [m, d](int value) { return ::MulDiv(value, m, d); };
     const auto scaledRect = [&](const RECT& r) {
@@ -203,6 +210,16 @@ TEST_F(Dpi, At120EveryRectangleScalesByTheMeasuredTextHeight) {
             (image.At(picture.left, y) == face) + (image.At(picture.right - 1, y) == face);
     EXPECT_EQ(faceOnEdges, 0) << "the picture does not fill " << Describe(picture);
 }
+
+// Smaller and larger than the layout's own. Measured heights of "0" (Wine 8,
+// Wine 10): 72 dpi 9 and 13, 120 dpi 16, 144 dpi 20, 192 dpi 25 and 20, 240
+// dpi 33 and 20, 288 dpi 39 and 40. The client width rounds up at 9 (222.9)
+// and at 40 (990.8), so truncating it fails at 72 dpi under Wine 8 and at 288
+// dpi under Wine 10.
+INSTANTIATE_TEST_SUITE_P(Dpi, Dpi, ::testing::Values(72, 120, 144, 192, 240, 288),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace e2e

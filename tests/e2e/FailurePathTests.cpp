@@ -36,7 +36,7 @@ class FailingInstallTest : public SkirmishRegistryTest {
             const MessageBoxInfo info = ReadMessageBox(open);
             EXPECT_EQ(info.text, kFailureText);
             EXPECT_EQ(info.caption, caption_);
-            EXPECT_TRUE(info.hasIcon);
+            EXPECT_TRUE(BoxShowsSystemIcon(open, IDI_ERROR));
         }
         return box;
     }

@@ -40,6 +40,7 @@ TEST_P(StartupFailure, LeavesNoHalfBuiltForm) {
     const MessageBoxInfo info = ReadMessageBox(box);
     EXPECT_EQ(info.text, row.text);
     EXPECT_EQ(info.caption, L"Skirmishprobe");
+    EXPECT_TRUE(BoxShowsSystemIcon(box, IDI_ERROR));
     // The form went with its failure, and its window with it.
     EXPECT_TRUE(TopLevelWindows(program_->Id(), kFormClass, false).empty())
         << "a window of the failed form is left";

@@ -458,6 +458,44 @@ Image CaptureClientWhen(HWND hwnd, const std::function<bool(const Image&)>& chec
     return image;
 }
 
+Image DrawIconOver(HICON icon, int width, int height, COLORREF background) {
+    Image image;
+    if (!icon || width <= 0 || height <= 0)
+        return image;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    if (dib && memory) {
+        HGDIOBJ previous = ::SelectObject(memory, dib);
+        HBRUSH brush = ::CreateSolidBrush(background);
+        const RECT all{0, 0, width, height};
+        ::FillRect(memory, &all, brush);
+        ::DeleteObject(brush);
+        if (::DrawIcon(memory, 0, 0, icon)) {
+            ::GdiFlush();
+            const auto* pixels = static_cast<const uint32_t*>(bits);
+            image.width = width;
+            image.height = height;
+            image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+            for (uint32_t& pixel : image.pixels)
+                pixel &= 0x00FFFFFF;
+        }
+        ::SelectObject(memory, previous);
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    if (dib)
+        ::DeleteObject(dib);
+    return image;
+}
+
 bool SaveBmp(const Image& image, const std::wstring& path) {
     if (image.width <= 0 || image.height <= 0)
         return false;
@@ -528,13 +566,18 @@ MessageBoxInfo ReadMessageBox(HWND box) {
     info.text = WindowText(::GetDlgItem(box, 0xFFFF));
     info.owner = ::GetWindow(box, GW_OWNER);
     info.rect = WindowRect(box);
+    info.hasIcon = MessageBoxIcon(box) != nullptr;
+    return info;
+}
+
+HWND MessageBoxIcon(HWND box) {
     for (HWND child : ChildWindows(box)) {
         const LONG style = ::GetWindowLongW(child, GWL_STYLE);
         if (ClassOf(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
             ::IsWindowVisible(child) && ::SendMessageW(child, STM_GETICON, 0, 0) != 0)
-            info.hasIcon = true;
+            return child;
     }
-    return info;
+    return nullptr;
 }
 
 bool DismissMessageBox(HWND box, DWORD timeoutMs) {

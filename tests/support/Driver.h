@@ -152,6 +152,9 @@ Image CaptureScreen(const RECT& rect);
 // up; returns the last capture either way, for the test to assert on.
 Image CaptureClientWhen(HWND hwnd, const std::function<bool(const Image&)>& check,
                         DWORD timeoutMs = kWaitMs);
+// The icon drawn at its own size over a background of that colour into a
+// 32-bit DIB of the given size, as a static control draws it.
+Image DrawIconOver(HICON icon, int width, int height, COLORREF background);
 bool SaveBmp(const Image& image, const std::wstring& path);
 // A BMP file's picture; with a size, stretched to it by dropping rows and
 // columns (COLORONCOLOR), as the program shows its title picture.
@@ -167,6 +170,8 @@ struct MessageBoxInfo {
     RECT rect{};
 };
 MessageBoxInfo ReadMessageBox(HWND box);
+// The box's visible icon control (a static of style SS_ICON); null when none.
+HWND MessageBoxIcon(HWND box);
 // Posts BM_CLICK to the box's OK button and waits until the box is gone.
 bool DismissMessageBox(HWND box, DWORD timeoutMs = kWaitMs);
 // The same for boxes open at once in one thread. Their modal loops nest, so an

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "ProbeReport.h"
 
@@ -82,6 +85,82 @@ std::string Hex(COLORREF colour) {
         dots += isBackground ? 0 : 1;
     }
     return ::testing::AssertionSuccess() << dots << " dots";
+}
+
+namespace {
+
+// How far two captures of one size are apart: the pixels that differ, and the
+// largest difference of a channel.
+struct Difference {
+    int pixels = 0;
+    int largest = 0;
+};
+Difference Compare(const Image& a, const Image& b) {
+    Difference difference;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        int largest = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
+            const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+            largest = std::max(largest, std::abs(x - y));
+        }
+        difference.pixels += largest != 0;
+        difference.largest = std::max(difference.largest, largest);
+    }
+    return difference;
+}
+
+} // namespace
+
+::testing::AssertionResult BoxShowsSystemIcon(HWND box, LPCSTR icon) {
+    HWND control = MessageBoxIcon(box);
+    if (!control)
+        return ::testing::AssertionFailure() << "the box shows no icon";
+    struct Candidate {
+        LPCSTR id;
+        const char* name;
+    };
+    static const Candidate kCandidates[] = {{IDI_ERROR, "error"},
+                                            {IDI_WARNING, "warning"},
+                                            {IDI_INFORMATION, "information"},
+                                            {IDI_QUESTION, "question"}};
+    const SIZE size = ClientSize(control);
+    Image shown;
+    std::vector<Difference> differences;
+    // The box may not have painted yet: wait for the expected icon a while.
+    WaitUntil(
+        [&] {
+            shown = CaptureClient(control);
+            if (shown.width != size.cx || shown.height != size.cy || shown.pixels.empty())
+                return false;
+            // The icons' corners let the control's background through.
+            const COLORREF background = shown.At(0, 0);
+            differences.clear();
+            bool matches = false;
+            for (const Candidate& candidate : kCandidates) {
+                const Image drawn =
+                    DrawIconOver(::LoadIconA(nullptr, candidate.id), size.cx, size.cy, background);
+                differences.push_back(Compare(shown, drawn));
+                if (candidate.id == icon)
+                    matches = differences.back().pixels == 0;
+            }
+            return matches;
+        },
+        3000);
+    std::string report;
+    bool matched = false;
+    for (size_t i = 0; i < differences.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "; %s icon: %d pixels differ, by up to %d",
+                      kCandidates[i].name, differences[i].pixels, differences[i].largest);
+        report += line;
+        if (kCandidates[i].id == icon && differences[i].pixels == 0)
+            matched = true;
+    }
+    if (!matched)
+        return ::testing::AssertionFailure() << "the box's " << size.cx << "x" << size.cy
+                                             << " icon is not the one expected" << report;
+    return ::testing::AssertionSuccess() << "the expected icon" << report;
 }
 
 ::testing::AssertionResult ReportSays(const ProbeReport& report, const char* check,

@@ -45,6 +45,12 @@ POINT CentredOnWorkArea(const RECT& outer);
 ::testing::AssertionResult LineIsDotted(const Image& image, POINT from, POINT to,
                                         COLORREF background);
 
+// The message box shows the system icon of that id (IDI_ERROR, ...): its
+// icon control's pixels on the screen are the icon as this process draws it
+// over the control's own background, and not the other system icons of a
+// box. On failure, how far the pixels are from each.
+::testing::AssertionResult BoxShowsSystemIcon(HWND box, LPCSTR icon);
+
 // The test build's report has the line "check: value"; on failure, what it
 // says instead: another value, that it took no look and why, or nothing.
 ::testing::AssertionResult ReportSays(const ProbeReport& report, const char* check,

@@ -42,6 +42,16 @@
 //                         while its buttons' objects are still bound to their
 //                         windows: dead-window-kept (a button object still
 //                         holds its dead window), button-window-left.
+//   --hold-creation=NAME  the program as it is, held inside the creation of
+//                         the first window of class NAME (a CBT hook at
+//                         HCBT_CREATEWND, before its WM_NCCREATE) until the
+//                         driver sets the event named by HoldEventName, or
+//                         the driver's wait is over; meanwhile messages that
+//                         other threads send are delivered, as in any wait
+//                         of a window's thread. held-window: the window
+//                         being created, written as the hold begins;
+//                         creation-held: whether the hold took place and
+//                         ended with the driver's word, written as it ends.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -383,6 +393,67 @@ int DestroyFormWindow() {
     return 0;
 }
 
+// The creation held, and how it ended: "no" until it has taken place.
+const char* g_creationHeld = "no";
+const wchar_t* g_heldClass = L"";
+HHOOK g_holdHook = nullptr;
+
+// Delivers what other threads send, and nothing else, until the event is set
+// or the time is up.
+bool DeliverSentMessagesUntil(HANDLE event, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return false;
+        const DWORD woken =
+            ::MsgWaitForMultipleObjects(1, &event, FALSE, timeoutMs - elapsed, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+LRESULT CALLBACK HoldCreation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_holdHook) {
+        const LPCWSTR name = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(name) && ::lstrcmpW(g_heldClass, name) == 0) {
+            ::UnhookWindowsHookEx(g_holdHook);
+            g_holdHook = nullptr;
+            // The window exists, though no other process can find it yet: the
+            // report names it before the event says that the hold has begun.
+            g_report.Add(probe::kHeldWindow, std::to_string(static_cast<unsigned long>(wParam)));
+            g_report.Write();
+            wchar_t eventName[64];
+            probe::HoldEventName(eventName, ::GetCurrentProcessId());
+            HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, eventName);
+            if (event) {
+                g_creationHeld =
+                    DeliverSentMessagesUntil(event, probe::kHoldMs) ? "yes" : "timed out";
+                ::CloseHandle(event);
+            }
+            // Now, too: Exit ends the process without a word.
+            g_report.Add(probe::kCreationHeld, g_creationHeld);
+            g_report.Write();
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+int HoldCreationOf(const wchar_t* className) {
+    g_heldClass = className;
+    g_holdHook = ::SetWindowsHookExW(WH_CBT, HoldCreation, nullptr, ::GetCurrentThreadId());
+    if (!g_holdHook)
+        return NotTaken("no hook to hold the creation");
+    const int status = RunProgram();
+    if (g_holdHook) {
+        ::UnhookWindowsHookEx(g_holdHook);
+        g_report.Add(probe::kCreationHeld, g_creationHeld);
+    }
+    return status;
+}
+
 // The look the first argument names.
 int TakeLook() {
     const std::wstring look = Argument();
@@ -404,6 +475,8 @@ int TakeLook() {
         return RaiseAbort();
     if (look == L"--destroy-form-window")
         return DestroyFormWindow();
+    if (const wchar_t* held = After(look.c_str(), L"--hold-creation="))
+        return HoldCreationOf(held);
     return NotTaken("no such look");
 }
 

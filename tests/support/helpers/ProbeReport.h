@@ -41,6 +41,17 @@ constexpr wchar_t kPlantedDll[] = L"skirmish_planted.dll";
 constexpr char kDeadWindowKept[] = "dead-window-kept";
 constexpr char kButtonWindowLeft[] = "button-window-left";
 
+// --hold-creation: "yes" when the driver ended the hold, "timed out" when
+// nobody did, "no" when there was none.
+constexpr char kCreationHeld[] = "creation-held";
+constexpr char kHeldWindow[] = "held-window"; // the handle, in decimal
+// The longest hold: the driver's own longest wait.
+constexpr DWORD kHoldMs = 20000;
+// The event that ends the hold, made by the held build and set by the driver.
+inline void HoldEventName(wchar_t* name, DWORD buildProcessId) {
+    wsprintfW(name, L"Local\\SkirmishCreationHold-%lu", buildProcessId);
+}
+
 // TextProbe.cpp: counts of pixels
 constexpr char kPixelsPerInch[] = "pixels-per-inch";
 constexpr char kZeroHeight[] = "zero-height";
