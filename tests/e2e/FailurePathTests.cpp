@@ -36,8 +36,11 @@ class FailingInstallTest : public SkirmishRegistryTest {
             const MessageBoxInfo info = ReadMessageBox(open);
             EXPECT_EQ(info.text, kFailureText);
             EXPECT_EQ(info.caption, caption_);
-            EXPECT_TRUE(BoxShowsSystemIcon(open, IDI_ERROR));
+            EXPECT_TRUE(info.hasIcon);
         }
+        // Read from the screen: of boxes open at once only the top one is
+        // seen whole.
+        EXPECT_TRUE(BoxShowsSystemIcon(box, IDI_ERROR));
         return box;
     }
     // Every open box is centred on the work area of the display the main
