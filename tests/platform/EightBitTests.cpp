@@ -306,14 +306,14 @@ TEST_F(EightBitDisplay, PictureIsTheTitlePictureHalftonedThroughTheHalftonePalet
         seen = ComparePicture(shown, expected);
         stretching = FollowedStretching(shown, averaged, *dropped);
         return seen.Close(meanTolerance) && stretching.disagreeing > 0 &&
-               stretching.followingDropping * 10 <= stretching.disagreeing;
+               stretching.followingDropping <= stretching.disagreeing / 10;
     });
     EXPECT_TRUE(seen.Close(meanTolerance))
         << "mean error per channel " << seen.meanError[0] << ", " << seen.meanError[1] << ", "
         << seen.meanError[2] << " (at most " << meanTolerance << "); " << seen.black << " of "
         << seen.pixels << " pixels pure black where the picture is not";
     EXPECT_GT(stretching.disagreeing, 0) << "the picture has no detail that tells the two apart";
-    EXPECT_LE(stretching.followingDropping * 10, stretching.disagreeing)
+    EXPECT_LE(stretching.followingDropping, stretching.disagreeing / 10)
         << stretching.followingDropping << " of the " << stretching.disagreeing
         << " pixels where averaging and dropping rows and columns disagree show the dropped "
            "pixel: stretched to the nearest colours, not halftoned";
