@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,26 +26,15 @@ int ScreenBits() {
     return bits;
 }
 
-// The picture halftoned the way the program must: HALFTONE into an 8-bit DIB
-// whose colour table is the halftone palette; read back through that table.
-Image HalftonedThroughThePalette(const Image& source, int width, int height) {
+// The picture as GDI's HALFTONE mode stretches it into a 32-bit DIB: each
+// pixel the average of the source pixels it covers, before any palette.
+Image AveragedByGdi(const Image& source, int width, int height) {
     Image result;
-    HDC screen = ::GetDC(nullptr);
-    HPALETTE palette = ::CreateHalftonePalette(screen);
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
-    } table{};
-    PALETTEENTRY entries[256]{};
-    const UINT count = ::GetPaletteEntries(palette, 0, 256, entries);
-    for (UINT i = 0; i < count; ++i)
-        table.colours[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
-    table.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 8, BI_RGB};
-    table.header.biClrUsed = count;
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
     void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&table), DIB_RGB_COLORS,
-                                     &bits, nullptr, 0);
-    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = ::CreateCompatibleDC(nullptr);
     if (dib && memory) {
         HGDIOBJ old = ::SelectObject(memory, dib);
         ::SetStretchBltMode(memory, HALFTONE);
@@ -54,22 +45,96 @@ Image HalftonedThroughThePalette(const Image& source, int width, int height) {
         ::StretchDIBits(memory, 0, 0, width, height, 0, 0, source.width, source.height,
                         source.pixels.data(), &from, DIB_RGB_COLORS, SRCCOPY);
         ::GdiFlush();
-        const int stride = (width + 3) & ~3;
         result.width = width;
         result.height = height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const RGBQUAD& c = table.colours[static_cast<const BYTE*>(bits)[y * stride + x]];
-                result.pixels.push_back(RGB(c.rgbBlue, c.rgbGreen, c.rgbRed)); // 0x00RRGGBB
-            }
+        const auto* first = static_cast<const uint32_t*>(bits);
+        result.pixels.assign(first, first + static_cast<size_t>(width) * height);
         ::SelectObject(memory, old);
     }
     if (memory)
         ::DeleteDC(memory);
     if (dib)
         ::DeleteObject(dib);
-    ::DeleteObject(palette);
+    return result;
+}
+
+int Channel(uint32_t pixel, int channel) { // 0 red, 1 green, 2 blue
+    return static_cast<int>(pixel >> (16 - 8 * channel) & 0xFF);
+}
+
+int LargestChannelDifference(uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(Channel(a, c) - Channel(b, c)));
+    return largest;
+}
+
+int Distance(uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int c = 0; c < 3; ++c)
+        sum += std::abs(Channel(a, c) - Channel(b, c));
+    return sum;
+}
+
+// The expected picture: each averaged pixel in the nearest colour of the
+// halftone palette as GDI hands out its entries (nearest by squared distance).
+Image InTheHalftonePalette(const Image& averaged) {
+    HDC screen = ::GetDC(nullptr);
+    HPALETTE palette = ::CreateHalftonePalette(screen);
     ::ReleaseDC(nullptr, screen);
+    PALETTEENTRY entries[256]{};
+    const UINT count = palette ? ::GetPaletteEntries(palette, 0, 256, entries) : 0;
+    if (palette)
+        ::DeleteObject(palette);
+    Image result;
+    if (count == 0)
+        return result;
+    result.width = averaged.width;
+    result.height = averaged.height;
+    std::map<uint32_t, uint32_t> nearest; // the picture has far fewer colours than pixels
+    for (uint32_t pixel : averaged.pixels) {
+        auto known = nearest.find(pixel & 0xFFFFFF);
+        if (known == nearest.end()) {
+            uint32_t best = 0;
+            int bestSquare = INT_MAX;
+            for (UINT i = 0; i < count; ++i) {
+                const int dr = Channel(pixel, 0) - entries[i].peRed,
+                          dg = Channel(pixel, 1) - entries[i].peGreen,
+                          db = Channel(pixel, 2) - entries[i].peBlue;
+                const int square = dr * dr + dg * dg + db * db;
+                if (square < bestSquare) {
+                    bestSquare = square;
+                    best = static_cast<uint32_t>(entries[i].peRed << 16 | entries[i].peGreen << 8 |
+                                                 entries[i].peBlue);
+                }
+            }
+            known = nearest.emplace(pixel & 0xFFFFFF, best).first;
+        }
+        result.pixels.push_back(known->second);
+    }
+    return result;
+}
+
+// Where averaging and plain row and column dropping disagree grossly (thin
+// lines, edges), which of the two the shown picture follows. Nearest-colour
+// stretching drops; halftoning averages.
+struct Stretching {
+    int disagreeing = 0;
+    int followingDropping = 0;
+};
+
+Stretching FollowedStretching(const Image& shown, const Image& averaged, const Image& dropped) {
+    // 64 in a channel is more than a step of the halftone palette's colour cube
+    // (51), so palette rounding alone cannot make a pixel look dropped.
+    constexpr int kGross = 64;
+    Stretching result;
+    for (size_t i = 0; i < averaged.pixels.size(); ++i) {
+        if (LargestChannelDifference(averaged.pixels[i], dropped.pixels[i]) <= kGross)
+            continue;
+        ++result.disagreeing;
+        result.followingDropping += Distance(shown.pixels[i], dropped.pixels[i]) <=
+                                    Distance(shown.pixels[i], averaged.pixels[i]);
+    }
     return result;
 }
 
@@ -77,8 +142,8 @@ struct Comparison {
     double meanError[3] = {}; // red, green, blue
     int black = 0;
     int pixels = 0;
-    bool Close() const {
-        return pixels > 0 && *std::max_element(meanError, meanError + 3) <= 16.0 &&
+    bool Close(double meanTolerance = 16.0) const {
+        return pixels > 0 && *std::max_element(meanError, meanError + 3) <= meanTolerance &&
                black * 100 <= pixels;
     }
 };
@@ -103,25 +168,23 @@ Comparison ComparePicture(const Image& shown, const Image& expected) {
     return result;
 }
 
-// The picture as the program's own process reads it from its window, compared
-// with expected (of the picture's size) until it is close or the wait ends.
-Comparison PictureInTheProgram(HWND application, HWND form, const Image& expected) {
-    const int width = expected.width, height = expected.height;
+// The picture (of kImageRect's size) as the program's own process reads it
+// from its window, read again until done accepts it or the wait ends.
+Image PictureInTheProgram(HWND application, HWND form,
+                          const std::function<bool(const Image&)>& done) {
     Image shown;
-    Comparison seen;
     WaitUntil([&] {
         const auto inside =
             std::make_unique<std::optional<platform::Inspection>>(platform::InspectProgram(
                 ::GetWindowThreadProcessId(form, nullptr), application, form, kImageRect));
         if (!inside->has_value())
             return false;
-        shown.width = width;
-        shown.height = height;
-        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + width * height);
-        seen = ComparePicture(shown, expected);
-        return seen.Close();
+        shown.width = kImageRect.right - kImageRect.left;
+        shown.height = kImageRect.bottom - kImageRect.top;
+        shown.pixels.assign((*inside)->pixels, (*inside)->pixels + shown.width * shown.height);
+        return done(shown);
     });
-    return seen;
+    return shown;
 }
 
 // A window of the driver's own on the same display, drawn by GDI here and
@@ -218,18 +281,46 @@ TEST_F(EightBitDisplay, PictureIsTheTitlePictureHalftonedThroughTheHalftonePalet
     for (uint32_t pixel : title->pixels)
         sourceBlack += pixel == 0;
     ASSERT_EQ(sourceBlack, 0) << "the title picture should have no pure black";
+    const Image averaged = AveragedByGdi(*title, width, height);
+    ASSERT_EQ(averaged.width, width) << "GDI's HALFTONE stretch failed in the test";
     // Pure black in the expected picture is the palette's nearest colour to a
     // dark one: only black elsewhere is wrong.
-    const Image expected = HalftonedThroughThePalette(*title, width, height);
-    ASSERT_EQ(expected.width, width) << "the test's own halftoning failed";
+    const Image expected = InTheHalftonePalette(averaged);
+    ASSERT_EQ(expected.width, width) << "no halftone palette in the test";
+    const std::optional<Image> dropped = LoadBmp(TitlePictureFile(), width, height);
+    ASSERT_TRUE(dropped.has_value()) << "cannot stretch the title picture by dropping";
 
-    const Comparison seen = PictureInTheProgram(application_, form_, expected);
-    EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
-                              << seen.meanError[1] << ", " << seen.meanError[2] << "; "
-                              << seen.black << " of " << seen.pixels
-                              << " pixels pure black where the picture is not";
-    std::printf("picture: mean error %.1f, %.1f, %.1f; %d of %d pixels wrongly black\n",
-                seen.meanError[0], seen.meanError[1], seen.meanError[2], seen.black, seen.pixels);
+    // Measured (three runs of each Wine, alike to the pixel): 119 pixels where
+    // averaging and dropping disagree, every one of them averaged when the
+    // picture is halftoned and every one dropped when it is stretched to the
+    // nearest colours. A tenth leaves room for a palette that rounds a few
+    // otherwise and lets no dropping through.
+    // The mean error against the expected picture is 1.9 per channel at most
+    // under Wine 8 (its nearest colour ties differently from this one in
+    // dark tones), 13.7 under Wine 10, which reads a realised palette's
+    // colours back as its own (64 as 85, 128 as 139).
+    const double meanTolerance = UnderWine10() ? 16.0 : 4.0;
+    Comparison seen;
+    Stretching stretching;
+    PictureInTheProgram(application_, form_, [&](const Image& shown) {
+        seen = ComparePicture(shown, expected);
+        stretching = FollowedStretching(shown, averaged, *dropped);
+        return seen.Close(meanTolerance) && stretching.disagreeing > 0 &&
+               stretching.followingDropping <= stretching.disagreeing / 10;
+    });
+    EXPECT_TRUE(seen.Close(meanTolerance))
+        << "mean error per channel " << seen.meanError[0] << ", " << seen.meanError[1] << ", "
+        << seen.meanError[2] << " (at most " << meanTolerance << "); " << seen.black << " of "
+        << seen.pixels << " pixels pure black where the picture is not";
+    EXPECT_GT(stretching.disagreeing, 0) << "the picture has no detail that tells the two apart";
+    EXPECT_LE(stretching.followingDropping, stretching.disagreeing / 10)
+        << stretching.followingDropping << " of the " << stretching.disagreeing
+        << " pixels where averaging and dropping rows and columns disagree show the dropped "
+           "pixel: stretched to the nearest colours, not halftoned";
+    std::printf("picture: mean error %.1f, %.1f, %.1f; %d of %d pixels wrongly black; %d of %d "
+                "pixels dropped\n",
+                seen.meanError[0], seen.meanError[1], seen.meanError[2], seen.black, seen.pixels,
+                stretching.followingDropping, stretching.disagreeing);
 }
 
 TEST_F(EightBitDisplay, CaptionShowsThe16ColourImage) {
@@ -377,7 +468,11 @@ TEST_F(EightBitDisplayWithoutHalftonePalette, ShowsTheFailureOnceAndGoesOn) {
     });
     ASSERT_EQ(plain.width, width) << "the reference drawing failed";
     // Read in the program, as the halftoned picture is.
-    const Comparison seen = PictureInTheProgram(application_, form_, plain);
+    Comparison seen;
+    PictureInTheProgram(application_, form_, [&](const Image& shown) {
+        seen = ComparePicture(shown, plain);
+        return seen.Close();
+    });
     EXPECT_TRUE(seen.Close()) << "mean error per channel " << seen.meanError[0] << ", "
                               << seen.meanError[1] << ", " << seen.meanError[2] << "; "
                               << seen.black << " of " << seen.pixels
