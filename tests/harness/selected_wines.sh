@@ -76,7 +76,11 @@ listed=$(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX SKIRMISH_TEST_LISTIN
 wine=${SKIRMISH_TEST_WINE:?run this through scripts/with-test-wine.sh}
 other=wine10
 [[ $wine == wine10 ]] && other=wine8
-names_in() { sed -n 's/^add_test(\[=*\[\([^]]*\)\].*/\1/p' "$1" | sort; }
+# A parameter gtest prints as "N-byte object <bytes>" names its bytes, pointers
+# and padding among them, which differ from one listing to the next.
+names_in() {
+    sed -n 's/^add_test(\[=*\[\([^]]*\)\].*/\1/p' "$1" | sed 's/[0-9]*-byte object <[^>]*>/<object>/' | sort
+}
 own_list=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' \
     "$build_dir/tests/e2e/e2e_window_tests.${wine}_discovery.cmake" | head -n 1)
 other_discovery=$build_dir/tests/e2e/e2e_window_tests.${other}_discovery.cmake
