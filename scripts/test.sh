@@ -9,8 +9,8 @@
 # Extra arguments go to ctest; a selection makes only the Wines its tests run
 # under (none for the static checks alone). Exits non-zero on any failure.
 #   SKIRMISH_TEST_BUILD_TARGETS="a b"  build only these targets (no package)
-#   SKIRMISH_TEST_WINES="wine8"        make the environment of these Wines
-#                                      only (select their tests with -L)
+#   SKIRMISH_TEST_WINES="wine8"        make these Wines only, and run only
+#                                      their tests (and those without Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Wine maps Unix file names through the locale's character set: without one
@@ -18,6 +18,20 @@ cd "$(dirname "$0")/.."
 # chose stays; C.UTF-8 is on every Debian.
 if [[ -z ${LC_ALL:-}${LC_CTYPE:-}${LANG:-} ]]; then
     export LANG=C.UTF-8
+fi
+
+# The Wines this run makes: a wrong name is refused before anything is built.
+read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
+for wine in "${wines[@]}"; do
+    if [[ $wine != wine8 && $wine != wine10 ]]; then
+        echo "test.sh: SKIRMISH_TEST_WINES names \"$wine\": it takes wine8, wine10 or both" >&2
+        echo "    (the tests of one Wine alone: bash scripts/test.sh -L wine8)" >&2
+        exit 2
+    fi
+done
+if ((${#wines[@]} == 0)); then
+    echo "test.sh: SKIRMISH_TEST_WINES names no Wine (bash scripts/test.sh -L wine8 runs Wine 8's tests alone)" >&2
+    exit 2
 fi
 
 started=$(date +%s)
@@ -37,12 +51,31 @@ else
     cmake --build --preset mingw-i686 --target release_zip
 fi
 
-read -ra wines <<<"${SKIRMISH_TEST_WINES:-wine8 wine10}"
+# The tests of a Wine the run does not make are left out of the selection,
+# whatever else it selects. ctest leaves out a test only when its labels match
+# every -LE given, so the Wine's label joins each of the caller's.
+ctest_args=("$@")
+unmade=()
+for wine in wine8 wine10; do
+    [[ " ${wines[*]} " == *" $wine "* ]] || unmade+=("$wine")
+done
+if ((${#unmade[@]})); then
+    unmade_labels="^($(IFS='|' && echo "${unmade[*]}"))\$"
+    excluded=0
+    for i in "${!ctest_args[@]}"; do
+        if [[ ${ctest_args[i]} == -LE || ${ctest_args[i]} == --label-exclude ]] && ((i + 1 < ${#ctest_args[@]})); then
+            ctest_args[i + 1]="(${ctest_args[i + 1]})|$unmade_labels"
+            excluded=1
+        fi
+    done
+    ((excluded)) || ctest_args+=(-LE "$unmade_labels")
+    echo "test.sh: SKIRMISH_TEST_WINES=\"${wines[*]}\": the tests of ${unmade[*]} are left out (-L ${wines[0]} selects one Wine's tests in any run)"
+fi
 # Only the Wines the selected tests need: none for the static checks alone. A
 # run of every test needs every Wine, without asking.
 needed=all
 if (($#)); then
-    needed=$(bash scripts/selected-wines.sh "$@")
+    needed=$(bash scripts/selected-wines.sh "${ctest_args[@]}")
 fi
 if [[ $needed != all ]]; then
     for i in "${!wines[@]}"; do
@@ -88,7 +121,7 @@ for wine in "${wines[@]}"; do
 done
 
 status=0
-ctest --preset mingw-i686 -j "$(nproc)" "$@" || status=$?
+ctest --preset mingw-i686 -j "$(nproc)" "${ctest_args[@]}" || status=$?
 # Each environment ends its own processes; one left now escaped them.
 stop_test_env
 left=$(end_processes_with "SKIRMISH_TEST_RUN=$SKIRMISH_TEST_RUN")

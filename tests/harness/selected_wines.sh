@@ -71,5 +71,49 @@ listed=$(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX SKIRMISH_TEST_LISTIN
 [[ ! -s $scratch/unlisted && $listed -gt 0 ]] ||
     fail "the program's own list was not read: $listed tests, unlisted [$(cat "$scratch/unlisted")]"
 
+# A run of one Wine alone writes no list for the other: the other's listing
+# reads this Wine's list of the same build, with its own ending and Wine.
+wine=${SKIRMISH_TEST_WINE:?run this through scripts/with-test-wine.sh}
+other=wine10
+[[ $wine == wine10 ]] && other=wine8
+# A parameter gtest prints as "N-byte object <bytes>" names its bytes, pointers
+# and padding among them, which differ from one listing to the next.
+names_in() {
+    sed -n 's/^add_test(\[=*\[\([^]]*\)\].*/\1/p' "$1" | sed 's/[0-9]*-byte object <[^>]*>/<object>/' | sort
+}
+own_list=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' \
+    "$build_dir/tests/e2e/e2e_window_tests.${wine}_discovery.cmake" | head -n 1)
+other_discovery=$build_dir/tests/e2e/e2e_window_tests.${other}_discovery.cmake
+other_list=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' "$other_discovery" | head -n 1)
+[[ -f $own_list && -n $other_list ]] || fail "no list [$own_list] of $wine or none named for $other"
+discovery_text=$(<"$other_discovery")
+echo "${discovery_text//"$other_list"/$scratch/never-written.cmake}" >"$scratch/tree/discovery.cmake"
+: >"$scratch/unlisted"
+(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX -u SKIRMISH_WINE10_PREFIX \
+    SKIRMISH_TEST_LISTING="$scratch/unlisted" ctest -N --show-only=json-v1) >"$scratch/derived.json"
+derived=$(python3 -c '
+import json, os, sys
+for test in json.load(open(sys.argv[1]))["tests"]:
+    command = test.get("command", [])
+    started = os.path.basename(command[0]) + " " + command[1] if len(command) > 1 else "?"
+    print(test["name"] + " " + started)
+' "$scratch/derived.json" | sort)
+expected=$(names_in "$own_list" | sed "s/\.$wine\$/.$other with-test-wine.sh $other/")
+[[ ! -s $scratch/unlisted ]] || fail "$other's list was taken for unwritten: [$(cat "$scratch/unlisted")]"
+[[ -n $expected && $derived == "$expected" ]] ||
+    fail "$other's listing from $wine's list differs:"$'\n'"$(diff <(echo "$expected") <(echo "$derived") | head -n 5)"
+
+# That holds while a program lists the same tests under each Wine: where both
+# lists are of the program now built, they say so.
+for own_discovery in "$build_dir"/tests/*/*."${wine}"_discovery.cmake; do
+    own=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' "$own_discovery" | head -n 1)
+    theirs=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' \
+        "${own_discovery/.${wine}_discovery/.${other}_discovery}" | head -n 1)
+    program=$(sed -n 's/^ *set(_skirmish_program "\(.*\)")$/\1/p' "$own_discovery")
+    [[ -f $own && -f $theirs && -f $program && $own -nt $program && $theirs -nt $program ]] || continue
+    [[ $(names_in "$own" | sed "s/\.$wine\$//") == "$(names_in "$theirs" | sed "s/\.$other\$//")" ]] ||
+        fail "${program##*/} lists other tests under $other than under $wine"
+done
+
 ((failures == 0)) && echo "each selection makes only the Wines it needs"
 exit $((failures > 0))
