@@ -32,7 +32,7 @@ bare() {
 bare cmake --preset mingw-i686 >/dev/null
 
 # The documented release build, line by line as a user types it.
-mapfile -t commands < <(sed -n 's/^    \(cmake --\(preset\|build\) .*\)$/\1/p' docs/reproducibility.md)
+mapfile -t commands < <(sed -n 's/^    \(cmake --.*mingw-i686-release\)$/\1/p' docs/reproducibility.md)
 ((${#commands[@]} >= 2)) ||
     { echo "FAIL: docs/reproducibility.md gives no cmake commands for the release build"; exit 1; }
 for command in "${commands[@]}"; do
