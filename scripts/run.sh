@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the installer and starts it under Wine in your own prefix (WINEPREFIX,
 # else Wine's default ~/.wine: where a Linux player's game lives) on your
-# display. Without a display it starts a private virtual one, saves a
-# screenshot of the window once it is shown (waiting up to 30 s, or 120 s
-# while Wine makes a new prefix) and prints where it is; the display goes
+# display; Ctrl+C ends it. Without a display it starts a private virtual one,
+# saves a screenshot of the window once it is shown (waiting up to 30 s, or
+# 120 s while Wine makes a new prefix) and prints where it is; the display goes
 # after the program and Wine's own processes on it, also on Ctrl+C.
 #   WINE=/path/to/wine   use that Wine instead of the one on PATH (for example
 #                        Proton's own, for a Proton prefix)
@@ -32,14 +32,29 @@ refuse() {
 # What a run leaves goes on every way out. Ctrl+C ends the run once the
 # command it reached has ended (the build, a wait for the program), and then
 # this clean-up runs too.
-build_log=""
+build_tmp=""
 private_display=0
 program=""
+# A program under Wine ignores Ctrl+C: it has a few seconds to end by itself
+# (Wine passes Ctrl+C to a console program), then it is ended.
+end_program() {
+    local waited
+    [[ -n $program ]] || return 0
+    for ((waited = 0; waited < 30; waited++)); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    program=""
+}
 cleanup() {
-    [[ -z $build_log ]] || rm -f "$build_log"
+    [[ -z $build_tmp ]] || rm -rf "$build_tmp"
     if ((private_display)); then
         end_wine_on_private_display
         stop_test_env
+    else
+        end_program
     fi
 }
 trap cleanup EXIT
@@ -50,16 +65,20 @@ install_deps() {
     bash scripts/install-deps.sh
 }
 # The build's own output only when it fails: a first build prints a page of it.
+# GCC's own temporary files go to a folder of the run's, which goes with the
+# run: a compiler ended by Ctrl+C leaves some of them behind.
 build() {
     echo "run: building $exe"
-    build_log=$(mktemp "${TMPDIR:-/tmp}/skirmish-run-build.XXXXXX")
-    if ! { cmake --preset mingw-i686 && cmake --build --preset mingw-i686 --target skirmish_program; } \
+    build_tmp=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-run-build.XXXXXX")
+    local build_log=$build_tmp/build.log
+    if ! { TMPDIR=$build_tmp cmake --preset mingw-i686 &&
+        TMPDIR=$build_tmp cmake --build --preset mingw-i686 --target skirmish_program; } \
         >"$build_log" 2>&1 </dev/null; then
         cat "$build_log" >&2
         refuse "the build failed (its output is above)"
     fi
-    rm -f "$build_log"
-    build_log=""
+    rm -rf "$build_tmp"
+    build_tmp=""
 }
 
 if ((build_only)); then
@@ -108,15 +127,23 @@ MESSAGE
 fi
 
 # The prefix: a folder of yours, or none yet (Wine makes it). Wine refuses a
-# folder of another user, and a mistyped path would silently become a new prefix.
+# folder of another user or one it cannot read (another user's ~/.wine), and a
+# mistyped path would silently become a new prefix.
+parent=$(dirname "$prefix")
+[[ ! -d $parent || -x $parent ]] ||
+    refuse "you may not look into $parent, so Wine cannot use the prefix $prefix: point WINEPREFIX at a prefix of yours"
 if [[ -e $prefix || -L $prefix ]]; then
     [[ -d $prefix ]] || refuse "WINEPREFIX $prefix is not a folder: point WINEPREFIX at a Wine prefix"
     [[ -O $prefix ]] ||
         refuse "the Wine prefix $prefix belongs to $(stat -c %U "$prefix"), not to you: Wine runs only in a prefix of yours"
+    [[ -r $prefix && -w $prefix && -x $prefix ]] ||
+        refuse "you may not read and write the Wine prefix $prefix (its mode is $(stat -c %A "$prefix")): Wine cannot use it"
     new_prefix=0
 else
-    [[ -d $(dirname "$prefix") ]] ||
+    [[ -d $parent ]] ||
         refuse "neither the Wine prefix $prefix nor its parent folder exists: is WINEPREFIX mistyped?"
+    [[ -w $parent ]] ||
+        refuse "you may not write to $parent, so Wine cannot make the prefix $prefix there: point WINEPREFIX at a prefix of yours"
     new_prefix=1
 fi
 # An explicit WINE must be a program that runs, which nothing installed here
@@ -146,9 +173,15 @@ if ((new_prefix)); then
         "(about 1.3 GB, a minute or so) before the program starts"
 fi
 
+# On your display it runs as long as you keep it, and Ctrl+C ends it.
 if [[ -n "${DISPLAY:-}" ]]; then
-    echo "run: starting $exe under $wine on $DISPLAY in $prefix"
-    exec "$wine" "$exe"
+    echo "run: starting $exe under $wine on $DISPLAY in $prefix; Ctrl+C ends it"
+    "$wine" "$exe" &
+    program=$!
+    status=0
+    wait "$program" || status=$?
+    program=""
+    exit "$status"
 fi
 
 echo "run: no display is set; starting a private virtual display"
@@ -164,16 +197,7 @@ wineserver=${WINESERVER:-$(dirname "$(command -v "$wine")")/wineserver}
 # a server that other programs of the prefix keep running (on another display)
 # is waited for only so long.
 end_wine_on_private_display() {
-    local waited
-    if [[ -n $program ]]; then
-        for ((waited = 0; waited < 30; waited++)); do
-            kill -0 "$program" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$program" 2>/dev/null || true
-        wait "$program" 2>/dev/null || true
-        program=""
-    fi
+    end_program
     local status=0
     WINEPREFIX=$prefix timeout 20 "$wineserver" -w </dev/null >/dev/null 2>&1 || status=$?
     ((status != 124)) ||

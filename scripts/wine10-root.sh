@@ -77,7 +77,7 @@ trap 'exit 130' INT TERM
 
 {
     echo "wine10-root: making the Wine 10 root once, in $root"
-    echo "wine10-root: it downloads $download_estimate of Debian 13 packages and takes 2 to 5 minutes;"
+    echo "wine10-root: it downloads $download_estimate of Debian 13 packages and takes a minute or a few, most of it the download;"
     echo "wine10-root: later runs use it as it is (delete the folder to make it again)"
 } >&2
 started=$(date +%s)

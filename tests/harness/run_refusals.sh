@@ -2,17 +2,19 @@
 # scripts/run.sh in a player's shell, with every tool it could start replaced
 # by a stand-in that records its call, so nothing really runs:
 #  - what it refuses before anything is installed, built or started (a Proton
-#    prefix, a prefix that is a file, another user's or a mistyped one, a WINE
-#    that is no program), each with its reason and a non-zero status;
+#    prefix, a prefix that is a file, another user's, one in a folder the user
+#    may not look into, or a mistyped one, a WINE that is no program), each
+#    with its reason and a non-zero status;
 #  - what it notices later (a Wine that does not run, a failed build, Wine
 #    ending before its window shows), within seconds, with Wine's own message
 #    and its status passed on;
 #  - the way through: the sub-build quiet, a new prefix announced before Wine
 #    makes it and its window waited for as long as that takes, the screenshot
 #    in the build folder, nothing left in TMPDIR;
-#  - and the end, normal or by Ctrl+C (during the build, or while the program
-#    runs): the private display goes only after Wine's processes on it, which
-#    would otherwise say "X connection to :N broken", and nothing is left.
+#  - and the end, normal or by Ctrl+C (during the build, which leaves none of
+#    the compiler's temporary files, or while the program runs, on the user's
+#    display too): the private display goes only after Wine's processes on it,
+#    which would otherwise say "X connection to :N broken", and nothing is left.
 #   run_refusals.sh <scripts/run.sh>
 set -uo pipefail
 run_sh=$1
@@ -42,6 +44,7 @@ tool=${0##*/}
 echo "$tool $* WINEDEBUG=${WINEDEBUG-unset}" >>"$FAKE_CALLS"
 ok() { [[ " ${FAKE_OK:-} " == *" $tool "* ]]; }
 desktop() {
+    [[ -s $FAKE_XVFB_PID ]] || return 0 # the user's own display
     touch "$FAKE_SERVER"
     (
         trap '' INT
@@ -74,8 +77,10 @@ wine)
     shows) desktop; touch "$FAKE_WINDOW"; sleep 1.5; rm -f "$FAKE_WINDOW"; program_ended; exit 0 ;;
     # A new prefix: its window comes after more than 30 s.
     late) desktop; sleep 32; touch "$FAKE_WINDOW"; sleep 1.5; rm -f "$FAKE_WINDOW"; program_ended; exit 0 ;;
-    # Runs until it is ended; Ctrl+C alone does not end it.
+    # Runs until it is ended; Ctrl+C alone does not end it, as it does not end
+    # a windowed program under Wine.
     runs)
+        trap '' INT
         desktop
         touch "$FAKE_WINDOW"
         sleep 300 &
@@ -89,7 +94,12 @@ wineserver)
     fi ;;
 cmake)
     for i in $(seq 1 20); do echo "-- sub-build line $i"; done
+    # GCC's temporary files, in TMPDIR as GCC puts them; ended by Ctrl+C, its
+    # link-time optimisation leaves these two.
+    temporaries=("${TMPDIR:-/tmp}/ccQ3xLz1.lto_wrapper_args" "${TMPDIR:-/tmp}/ccR8bTa2")
+    touch "${temporaries[@]}"
     [[ ${FAKE_BUILD:-} == slow ]] && sleep 60
+    rm -f "${temporaries[@]}"
     ok || { echo "CMake Error: the stand-in build fails"; exit 1; } ;;
 Xvfb)
     echo 97 >&3
@@ -115,7 +125,7 @@ ln -s "$scratch/bin/stand-in" "$scratch/proton/files/bin/wine"
 
 steam="$scratch/steam/steamapps/compatdata"
 mkdir -p "$steam/4711/pfx" "$scratch/games/a/pfx" "$scratch/games/b/pfx" "$scratch/games/c/pfx" \
-    "$scratch/plain" "$scratch/home/.wine" "$scratch/others"
+    "$scratch/plain" "$scratch/home/.wine" "$scratch/others" "$scratch/locked" "$scratch/read-only"
 touch "$scratch/games/a/version" "$scratch/games/b/config_info" "$scratch/a file"
 # A prefix of another user: made so when root, else one that root owns.
 others="$scratch/others"
@@ -124,6 +134,16 @@ if [[ $(id -u) -eq 0 ]]; then
 else
     others=/usr
 fi
+# Folders the user may not look into or write to, as another user's home is:
+# run.sh must ask what the user may do. Root may do anything, so as root those
+# runs go in a user namespace of their own, where root's files are still its
+# own but its right to override their modes is gone.
+chmod 000 "$scratch/locked"
+chmod 555 "$scratch/read-only"
+trap 'chmod 700 "$scratch/locked" "$scratch/read-only"; rm -rf "$scratch"' EXIT
+as_user=()
+[[ $(id -u) -ne 0 ]] || as_user=(unshare --user --)
+wrap=()
 tmp="$scratch/tmp"
 mkdir "$tmp"
 
@@ -134,7 +154,8 @@ run_sh_command() {
     shift 3
     calls="$scratch/calls"
     : >"$calls"
-    command=(env -u WINEPREFIX -u WINE -u WINESERVER -u DISPLAY -u WINEDEBUG -u FAKE_OK -u FAKE_WINE
+    rm -f "$scratch/xvfb.pid"
+    command=("${wrap[@]}" env -u WINEPREFIX -u WINE -u WINESERVER -u DISPLAY -u WINEDEBUG -u FAKE_OK -u FAKE_WINE
         HOME="$scratch/home" TMPDIR="$tmp" PATH="$scratch/bin:$PATH" FAKE_CALLS="$calls"
         FAKE_WINDOW="$scratch/window" FAKE_SERVER="$scratch/server" FAKE_XVFB_PID="$scratch/xvfb.pid")
     [[ -n $prefix ]] && command+=(WINEPREFIX="$prefix")
@@ -205,11 +226,17 @@ refusals=(
     "$scratch/a file||is not a folder"
     "$others||not to you"
     "$scratch/mistyped/prefix||is WINEPREFIX mistyped?"
+    "$scratch/locked/.wine||you may not look into $scratch/locked"
+    "$scratch/locked||you may not read and write the Wine prefix $scratch/locked (its mode is d---------)"
+    "$scratch/read-only/prefix||you may not write to $scratch/read-only"
     "$scratch/plain|$scratch/no/such/wine|is not a program"
 )
 for row in "${refusals[@]}"; do
     IFS='|' read -r prefix wine text <<<"$row"
+    wrap=()
+    [[ $text != "you may not "* ]] || wrap=("${as_user[@]}")
     run "$prefix" "$wine" ""
+    wrap=()
     if ((status == 0)); then
         fail "$label: run.sh did not refuse"
     elif [[ -s $calls ]]; then
@@ -257,7 +284,8 @@ for wine in "" "$scratch/bin/wine"; do
     fi
 done
 
-# Ctrl+C during the build ends the run at once and leaves no build log.
+# Ctrl+C during the build ends the run at once and leaves no build log, nor
+# the compiler's temporary files.
 interrupt '^cmake ' "$scratch/plain" "" ":99" FAKE_OK="bash cmake" FAKE_BUILD=slow
 if ((status == 0)); then
     fail "$label: Ctrl+C during the build ended with status 0: $output"
@@ -347,5 +375,13 @@ if ((status == 0)); then
     fail "$label: Ctrl+C ended with status 0: $output"
 elif says "screenshot of it saved" && says "press Ctrl+C to end it" && no_x_error; then
     echo "Ctrl+C while the program runs ends it before the display, with status $status: $label"
+fi
+# On the user's own display Ctrl+C ends the program too (interrupt fails a
+# run whose programs outlive it).
+interrupt 'stand-in wine: started' "$scratch/plain" "" ":99" FAKE_OK="bash cmake" FAKE_WINE=runs
+if ((status == 0)); then
+    fail "$label: Ctrl+C ended with status 0: $output"
+elif says "Ctrl+C ends it"; then
+    echo "Ctrl+C ends the program on the user's display, with status $status: $label"
 fi
 exit $((failures > 0))

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release a second time, from a copy of the sources in another
-# folder with the tests left out, the way a user who checks a release would:
-#   cmake --preset <preset>; cmake --build --preset <preset> --target release_zip
+# folder with the tests left out, the way a user who checks a release would
+# (docs/reproducibility.md):
+#   cmake --preset mingw-i686-release; cmake --build --preset mingw-i686-release
 # and compares Skirmish.exe and the ZIP byte for byte with the build under test.
 #   check_reproducible.sh <source dir> <build dir> <build type> <version>
 set -euo pipefail
 source_dir=$1 build_dir=$2 build_type=$3 version=$4
+# The release preset leaves the tests and the benchmark out by itself.
 case $build_type in
-Release) preset=mingw-i686 ;;
+Release) preset=mingw-i686-release ;;
 Debug) preset=mingw-i686-debug ;;
 *) echo "no preset builds a $build_type release"; exit 1 ;;
 esac
