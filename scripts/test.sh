@@ -40,7 +40,9 @@ SKIRMISH_TEST_RUN="$$.$(date +%s%N)"
 export SKIRMISH_TEST_RUN
 bash scripts/install-deps.sh
 
-cmake --preset mingw-i686 >/dev/null
+# The tests on, whatever an earlier configure of this folder chose (the
+# release build once shared it).
+cmake --preset mingw-i686 -DSKIRMISH_BUILD_TESTS=ON >/dev/null
 if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
     # Only these targets, for a run of a few tests (the harness's nested run).
     read -ra targets <<<"$SKIRMISH_TEST_BUILD_TARGETS"
