@@ -8,6 +8,7 @@
 #include "framework/gui/ErrorBox.h"
 #include "framework/gui/Forms.h"
 #include "framework/gui/Testing.h"
+#include "framework/gui/Timers.h"
 
 namespace framework {
 
@@ -68,6 +69,9 @@ TApplication::TApplication() {
     // During static initialisation nothing may escape, and nothing can be
     // shown yet: a failure waits for WinMain (Initialize).
     try {
+        // Before the first window: no timer message may name a function of
+        // the sender's choosing (Timers.h).
+        RaiseLastErrorIf(!CheckTimerMessages(), "Cannot install the check of timer messages");
         // The name as Windows spells it: taken wide and shown wide, any script survives.
         title_ = TitleFromPath(ModuleFileName());
         CreateApplicationWindow();

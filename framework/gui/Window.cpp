@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "framework/gui/ErrorBox.h"
+#include "framework/gui/Timers.h"
 
 namespace framework {
 
@@ -144,7 +145,7 @@ void WindowObject::ForgetDestroyedWindows() noexcept {
 }
 
 void CALLBACK WindowObject::LookForDestroyedWindows(HWND, UINT, UINT_PTR, DWORD) noexcept {
-    ::KillTimer(nullptr, g_look);
+    KillThreadTimer(g_look);
     g_look = 0;
     ForgetDestroyedWindows();
 }
@@ -152,7 +153,7 @@ void CALLBACK WindowObject::LookForDestroyedWindows(HWND, UINT, UINT_PTR, DWORD)
 void WindowObject::LookForDestroyedWindowsSoon() noexcept {
     // One look covers every destruction message before it.
     if (!g_look)
-        g_look = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, LookForDestroyedWindows);
+        g_look = SetThreadTimer(USER_TIMER_MINIMUM, LookForDestroyedWindows);
 }
 
 LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
