@@ -325,6 +325,12 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return DefaultHandling(message, wParam, lParam);
 }
 
+void TApplication::WindowDestroyed() {
+    // Its taskbar button went with it: minimised, nothing would be left to
+    // bring the program back.
+    Terminate();
+}
+
 // ---- For the test builds only
 
 struct TestingAccess {
