@@ -1,6 +1,7 @@
 #include "framework/gui/Application.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "framework/base/Exceptions.h"
@@ -111,10 +112,15 @@ TApplication::~TApplication() {
     DestroyWindowHandle();
 }
 
+void TApplication::BeginExit() noexcept {
+    exiting_ = true;
+    WindowObject::EndCommands();
+}
+
 void TApplication::RunExitProcedure() {
     // From here on a hidden form does not hide the application window: it
     // goes with the application object, and its taskbar button with it.
-    exiting_ = true;
+    BeginExit();
     if (hwnd_) {
         // Disabled first, so that hiding or destroying the active form hands
         // the activation to nobody rather than to this window and back.
@@ -143,6 +149,9 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
+    // Registered after this object's destructor, so it runs first: an exit
+    // called from a handler (Exit's) has begun before the clean-up does.
+    std::atexit([] { theApplication.BeginExit(); });
     if (mainForm_) {
         switch (StartupShowCommand()) {
         case SW_SHOWMAXIMIZED:
@@ -160,6 +169,8 @@ void TApplication::Run() {
     }
     while (ProcessMessage()) {
     }
+    // The quit message was taken: the rest is the exit.
+    BeginExit();
 }
 
 bool TApplication::ProcessMessage() {
@@ -223,6 +234,9 @@ void TApplication::ShowException(const std::exception& failure) noexcept {
 }
 
 void TApplication::ShowErrorText(const char* message) noexcept {
+    // A box during the exit would hold the exit up until someone closes it.
+    if (exiting_)
+        return;
     ShowErrorBox(hwnd_, title_.c_str(), message);
 }
 
@@ -289,6 +303,9 @@ void TApplication::Restore() {
 }
 
 void TApplication::EndSession() {
+    // One that arrives during the exit lets that exit go on.
+    if (exiting_)
+        return;
     RunExitProcedure();
     ::ExitProcess(0);
 }
