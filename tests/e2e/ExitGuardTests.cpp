@@ -65,8 +65,8 @@ class ExitGuard : public SkirmishRegistryTest,
         case Begin::EndOfSession: {
             // As Windows tells the window; the end itself without waiting for it.
             DWORD_PTR result = 0;
-            ::SendMessageTimeoutW(form_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                                  SMTO_ABORTIFHUNG, 5000, &result);
+            ::SendMessageTimeoutW(form_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                  5000, &result);
             ::SendNotifyMessageW(form_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
             break;
         }

@@ -530,8 +530,9 @@ TEST_P(ApplicationDestroyedFromOutside, EndsTheProgramWithZero) {
             ::PostMessageW(form_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
     if (row.minimised != Minimised::No) {
-        ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) && !::IsWindowVisible(form_); }))
-            << "the program is not minimised";
+        ASSERT_TRUE(WaitUntil([this] {
+            return ::IsIconic(application_) && !::IsWindowVisible(form_);
+        })) << "the program is not minimised";
     }
     ASSERT_NO_FATAL_FAILURE(TakeAndLetGo(application_, row.how));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanExitSoon());
@@ -539,35 +540,36 @@ TEST_P(ApplicationDestroyedFromOutside, EndsTheProgramWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     ApplicationDestroyedFromOutside, ApplicationDestroyedFromOutside,
-    ::testing::Values(
-        ApplicationDestroyedCase{"ShownByItsParent", OpenBox::None, Minimised::No,
-                                 LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"ShownByTheEndOfItsParent", OpenBox::None, Minimised::No,
-                                 LetGo::Ends},
-        ApplicationDestroyedCase{"ConfirmationByItsParent", OpenBox::Confirmation, Minimised::No,
-                                 LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"ConfirmationByTheEndOfItsParent", OpenBox::Confirmation,
-                                 Minimised::No, LetGo::Ends},
-        ApplicationDestroyedCase{"ErrorBoxByItsParent", OpenBox::Error, Minimised::No,
-                                 LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"ErrorBoxByTheEndOfItsParent", OpenBox::Error, Minimised::No,
-                                 LetGo::Ends},
-        ApplicationDestroyedCase{"MinimisedByItsParent", OpenBox::None, Minimised::ByTheForm,
-                                 LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"MinimisedByTheEndOfItsParent", OpenBox::None,
-                                 Minimised::ByTheForm, LetGo::Ends},
-        ApplicationDestroyedCase{"MinimisedConfirmationByItsParent", OpenBox::Confirmation,
-                                 Minimised::ByTheForm, LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"MinimisedConfirmationByTheEndOfItsParent",
-                                 OpenBox::Confirmation, Minimised::ByTheForm, LetGo::Ends},
-        ApplicationDestroyedCase{"MinimisedErrorBoxByItsParent", OpenBox::Error,
-                                 Minimised::ByTheForm, LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"MinimisedErrorBoxByTheEndOfItsParent", OpenBox::Error,
-                                 Minimised::ByTheForm, LetGo::Ends},
-        ApplicationDestroyedCase{"StartedMinimisedByItsParent", OpenBox::None, Minimised::AtStart,
-                                 LetGo::DestroysItsWindow},
-        ApplicationDestroyedCase{"StartedMinimisedByTheEndOfItsParent", OpenBox::None,
-                                 Minimised::AtStart, LetGo::Ends}),
+    ::testing::Values(ApplicationDestroyedCase{"ShownByItsParent", OpenBox::None, Minimised::No,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ShownByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"ConfirmationByItsParent", OpenBox::Confirmation,
+                                               Minimised::No, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ConfirmationByTheEndOfItsParent",
+                                               OpenBox::Confirmation, Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"ErrorBoxByItsParent", OpenBox::Error, Minimised::No,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ErrorBoxByTheEndOfItsParent", OpenBox::Error,
+                                               Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedByItsParent", OpenBox::None,
+                                               Minimised::ByTheForm, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::ByTheForm, LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedConfirmationByItsParent",
+                                               OpenBox::Confirmation, Minimised::ByTheForm,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedConfirmationByTheEndOfItsParent",
+                                               OpenBox::Confirmation, Minimised::ByTheForm,
+                                               LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedErrorBoxByItsParent", OpenBox::Error,
+                                               Minimised::ByTheForm, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedErrorBoxByTheEndOfItsParent",
+                                               OpenBox::Error, Minimised::ByTheForm, LetGo::Ends},
+                      ApplicationDestroyedCase{"StartedMinimisedByItsParent", OpenBox::None,
+                                               Minimised::AtStart, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"StartedMinimisedByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::AtStart, LetGo::Ends}),
     [](const ::testing::TestParamInfo<ApplicationDestroyedCase>& info) {
         return std::string(info.param.label);
     });

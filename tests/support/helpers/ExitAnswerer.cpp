@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
                                 8, g_form, nullptr, instance, nullptr);
     } else {
         // For a pop-up the parent argument is its owner.
-        own = ::CreateWindowExW(0, windowClass.lpszClassName, L"exit answerer",
-                                WS_POPUP | WS_CAPTION, 0, 0, 160, 60, g_application, nullptr,
-                                instance, nullptr);
+        own =
+            ::CreateWindowExW(0, windowClass.lpszClassName, L"exit answerer", WS_POPUP | WS_CAPTION,
+                              0, 0, 160, 60, g_application, nullptr, instance, nullptr);
         if (own) {
             if (g_step == Step::Activation) {
                 ::ShowWindow(own, SW_SHOW);
