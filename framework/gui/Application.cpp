@@ -1,7 +1,6 @@
 #include "framework/gui/Application.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 
 #include "framework/base/Exceptions.h"
@@ -112,15 +111,16 @@ TApplication::~TApplication() {
     DestroyWindowHandle();
 }
 
-void TApplication::BeginExit() noexcept {
-    exiting_ = true;
-    WindowObject::EndCommands();
-}
-
 void TApplication::RunExitProcedure() {
     // From here on a hidden form does not hide the application window: it
     // goes with the application object, and its taskbar button with it.
-    BeginExit();
+    exiting_ = true;
+    // The steps below call out to other processes' windows (owned pop-ups,
+    // children of the forms), which can answer with a command: none runs.
+    // Whether Exit's process exit, the loop's quit message or the session's
+    // end began the exit, nothing is dispatched before this point: the
+    // application object is the one static object with a destructor.
+    WindowObject::EndCommands();
     if (hwnd_) {
         // Disabled first, so that hiding or destroying the active form hands
         // the activation to nobody rather than to this window and back.
@@ -149,9 +149,6 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
-    // Registered after this object's destructor, so it runs first: an exit
-    // called from a handler (Exit's) has begun before the clean-up does.
-    std::atexit([] { theApplication.BeginExit(); });
     if (mainForm_) {
         switch (StartupShowCommand()) {
         case SW_SHOWMAXIMIZED:
@@ -169,8 +166,6 @@ void TApplication::Run() {
     }
     while (ProcessMessage()) {
     }
-    // The quit message was taken: the rest is the exit.
-    BeginExit();
 }
 
 bool TApplication::ProcessMessage() {
@@ -234,9 +229,6 @@ void TApplication::ShowException(const std::exception& failure) noexcept {
 }
 
 void TApplication::ShowErrorText(const char* message) noexcept {
-    // A box during the exit would hold the exit up until someone closes it.
-    if (exiting_)
-        return;
     ShowErrorBox(hwnd_, title_.c_str(), message);
 }
 

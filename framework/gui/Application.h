@@ -93,10 +93,6 @@ class TApplication : public WindowObject, public TFormOwner {
     HWND WindowToActivate() const;
     // Hides the owned pop-ups and destroys the forms, newest first.
     void RunExitProcedure();
-    // From here on no command runs, no box opens and nothing is restored:
-    // once the process exit is called, the loop has taken the quit message,
-    // or the end of the session ends the program.
-    void BeginExit() noexcept;
 
     // The executable's file name up to its first ".", every character after
     // the first in lower case.

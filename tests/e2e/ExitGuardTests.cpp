@@ -23,6 +23,16 @@ constexpr const char* kAnswerNames[] = {"Install", "FailingInstall", "Exit",
                                         "Restore", "Close",          "EndOfSession"};
 constexpr const char* kBeginNames[] = {"ByExit", "ByClose", "ByEndOfSession"};
 
+void PrintTo(Step step, std::ostream* out) {
+    *out << kStepNames[static_cast<int>(step)];
+}
+void PrintTo(Answer answer, std::ostream* out) {
+    *out << kAnswerNames[static_cast<int>(answer)];
+}
+void PrintTo(Begin begin, std::ostream* out) {
+    *out << kBeginNames[static_cast<int>(begin)];
+}
+
 std::wstring AnswererExe() {
     return NativePath(E2E_EXIT_ANSWERER_EXE);
 }
