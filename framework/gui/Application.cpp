@@ -119,6 +119,12 @@ void TApplication::RunExitProcedure() {
     // From here on a hidden form does not hide the application window: it
     // goes with the application object, and its taskbar button with it.
     exiting_ = true;
+    // The steps below call out to other processes' windows (owned pop-ups,
+    // children of the forms), which can answer with a command: none runs.
+    // Whether Exit's process exit, the loop's quit message or the session's
+    // end began the exit, nothing is dispatched before this point: the
+    // application object is the one static object with a destructor.
+    WindowObject::EndCommands();
     if (hwnd_) {
         // Disabled first, so that hiding or destroying the active form hands
         // the activation to nobody rather than to this window and back.
@@ -293,6 +299,9 @@ void TApplication::Restore() {
 }
 
 void TApplication::EndSession() {
+    // One that arrives during the exit lets that exit go on.
+    if (exiting_)
+        return;
     RunExitProcedure();
     ::ExitProcess(0);
 }
@@ -327,6 +336,12 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     }
     return DefaultHandling(message, wParam, lParam);
+}
+
+void TApplication::WindowDestroyed() {
+    // Its taskbar button went with it: minimised, nothing would be left to
+    // bring the program back.
+    Terminate();
 }
 
 // ---- For the test builds only

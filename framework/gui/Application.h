@@ -71,6 +71,9 @@ class TApplication : public WindowObject, public TFormOwner {
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Another process destroyed the application window (made it a child of
+    // one of its own windows): the program ends as after a close.
+    void WindowDestroyed() override;
 
   private:
     friend struct TestingAccess; // framework/gui/Testing.h

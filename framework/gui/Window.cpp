@@ -61,6 +61,17 @@ WindowMap g_windows;
 // and a box's loop dispatches it as well as ours.
 UINT_PTR g_look = 0;
 
+// Set once the exit has begun; never cleared.
+bool g_commandsEnded = false;
+
+// What makes a window do something: a command, or the input that leads to
+// one (a button turns a press or a key into WM_COMMAND).
+bool IsCommandOrInput(UINT message) {
+    return message == WM_COMMAND || message == WM_SYSCOMMAND ||
+           (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 bool SentFromAnotherThread() {
     return (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) != 0;
 }
@@ -162,6 +173,10 @@ LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     // another process they mean nothing here.
     if (!IsGenuineCreationMessage(hwnd, message))
         return 0;
+    // During the exit another process's window can still send us commands
+    // from inside the exit's own calls (ShowOwnedPopups, a destruction).
+    if (g_commandsEnded && IsCommandOrInput(message))
+        return 0;
     WindowObject* target =
         message == WM_NCCREATE ? BindAtCreate(hwnd, lParam) : g_windows.Find(hwnd);
     if (!target)
@@ -175,6 +190,10 @@ LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     LRESULT result = 0;
     RunGuarded([&] { result = target->HandleMessage(message, wParam, lParam); });
     return result;
+}
+
+void WindowObject::EndCommands() noexcept {
+    g_commandsEnded = true;
 }
 
 LRESULT CALLBACK WindowObject::StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,

@@ -43,6 +43,11 @@ class WindowObject {
     static LRESULT CALLBACK StandardProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam);
 
+    // Once the process's exit has begun, no window of ours takes a command:
+    // input, WM_COMMAND and WM_SYSCOMMAND are dropped, whoever sends them.
+    // The exit's own messages (showing, activation, destruction) still come.
+    static void EndCommands() noexcept;
+
   protected:
     // CreateWindowExW with this object as the create parameter; only during
     // this call does a WM_NCCREATE bind the window to this object. Returns

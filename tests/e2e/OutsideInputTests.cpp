@@ -423,8 +423,7 @@ void PrintTo(const DestroyedCase& row, std::ostream* out) {
     *out << row.label;
 }
 
-class DestroyedFromOutside : public OutsideTest,
-                             public ::testing::WithParamInterface<DestroyedCase> {
+class LetGoTest : public OutsideTest {
   protected:
     void TakeAndLetGo(HWND window, LetGo how) {
         Process other(LaunchOptions{ForeignParentExe(),
@@ -443,6 +442,9 @@ class DestroyedFromOutside : public OutsideTest,
         EXPECT_EQ(*code, 0u);
     }
 };
+
+class DestroyedFromOutside : public LetGoTest,
+                             public ::testing::WithParamInterface<DestroyedCase> {};
 
 TEST_P(DestroyedFromOutside, TheMainWindowEndsTheProgramAButtonIsDoneWithout) {
     const DestroyedCase& row = GetParam();
@@ -490,6 +492,85 @@ INSTANTIATE_TEST_SUITE_P(
         DestroyedCase{"ExitByItsParent", Target::Exit, LetGo::DestroysItsWindow, End::AltF4},
         DestroyedCase{"ExitByTheEndOfItsParent", Target::Exit, LetGo::Ends, End::TaskbarClose}),
     [](const ::testing::TestParamInfo<DestroyedCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// The application window taken and destroyed: its taskbar button goes with
+// it, and a minimised program would have nothing left to bring it back. It
+// ends as after a close, whatever is open.
+enum class Minimised { No, ByTheForm, AtStart };
+
+struct ApplicationDestroyedCase {
+    const char* label;
+    OpenBox box;
+    Minimised minimised;
+    LetGo how;
+};
+void PrintTo(const ApplicationDestroyedCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class ApplicationDestroyedFromOutside
+    : public LetGoTest,
+      public ::testing::WithParamInterface<ApplicationDestroyedCase> {};
+
+TEST_P(ApplicationDestroyedFromOutside, EndsTheProgramWithZero) {
+    const ApplicationDestroyedCase& row = GetParam();
+    if (row.box == OpenBox::Error) {
+        ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
+    }
+    if (row.minimised == Minimised::AtStart) {
+        LaunchOptions options;
+        options.showCommand = SW_SHOWMINNOACTIVE;
+        ASSERT_NO_FATAL_FAILURE(Launch(options, false));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartFocused());
+        OpenBoxOf(row.box);
+        if (row.minimised == Minimised::ByTheForm)
+            ::PostMessageW(form_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+    if (row.minimised != Minimised::No) {
+        ASSERT_TRUE(WaitUntil([this] {
+            return ::IsIconic(application_) && !::IsWindowVisible(form_);
+        })) << "the program is not minimised";
+    }
+    ASSERT_NO_FATAL_FAILURE(TakeAndLetGo(application_, row.how));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExitSoon());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplicationDestroyedFromOutside, ApplicationDestroyedFromOutside,
+    ::testing::Values(ApplicationDestroyedCase{"ShownByItsParent", OpenBox::None, Minimised::No,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ShownByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"ConfirmationByItsParent", OpenBox::Confirmation,
+                                               Minimised::No, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ConfirmationByTheEndOfItsParent",
+                                               OpenBox::Confirmation, Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"ErrorBoxByItsParent", OpenBox::Error, Minimised::No,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"ErrorBoxByTheEndOfItsParent", OpenBox::Error,
+                                               Minimised::No, LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedByItsParent", OpenBox::None,
+                                               Minimised::ByTheForm, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::ByTheForm, LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedConfirmationByItsParent",
+                                               OpenBox::Confirmation, Minimised::ByTheForm,
+                                               LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedConfirmationByTheEndOfItsParent",
+                                               OpenBox::Confirmation, Minimised::ByTheForm,
+                                               LetGo::Ends},
+                      ApplicationDestroyedCase{"MinimisedErrorBoxByItsParent", OpenBox::Error,
+                                               Minimised::ByTheForm, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"MinimisedErrorBoxByTheEndOfItsParent",
+                                               OpenBox::Error, Minimised::ByTheForm, LetGo::Ends},
+                      ApplicationDestroyedCase{"StartedMinimisedByItsParent", OpenBox::None,
+                                               Minimised::AtStart, LetGo::DestroysItsWindow},
+                      ApplicationDestroyedCase{"StartedMinimisedByTheEndOfItsParent", OpenBox::None,
+                                               Minimised::AtStart, LetGo::Ends}),
+    [](const ::testing::TestParamInfo<ApplicationDestroyedCase>& info) {
         return std::string(info.param.label);
     });
 
