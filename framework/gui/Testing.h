@@ -1,6 +1,6 @@
 #pragma once
 // What only the test builds ask of the framework: state the program itself
-// never needs, read from inside the process (see tests/e2e/Probe.cpp).
+// never needs, read from inside the process (see tests/support/helpers/Probe.cpp).
 
 #include <cstddef>
 
