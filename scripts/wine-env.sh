@@ -59,7 +59,9 @@ start_test_wine() {
         return 1
     fi
     local prefix
-    if [[ $(readlink -f "$(command -v wineserver)") == */scripts/wine10/enter.sh ]]; then
+    # Wine 10 is the one whose programs come from a scripts/wine10 folder
+    # (links to enter.sh, or copies of it in a copied tree).
+    if [[ $(dirname "$(readlink -f "$(command -v wineserver)")") == */scripts/wine10 ]]; then
         start_wine10_userns || return 1
     fi
     prefix=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-wine.XXXXXX")

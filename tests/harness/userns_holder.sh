@@ -37,9 +37,9 @@ eval "$2"'
 for row in 'stopped|stop_test_env; touch "$1.stopped"; sleep 60|none, while it runs on' \
     "fails|false|none" "ctrl-c|sleep 60|INT to its group" "terminated|sleep 60|TERM to the shell" \
     "killed|sleep 60|KILL to the shell"; do
-    IFS='|' read -r name then ending <<<"$row"
+    IFS='|' read -r name action ending <<<"$row"
     setsid env --default-signal=INT SKIRMISH_TEST_RUN="holder-test.$$.$name" \
-        bash -c "$run_script" "$wine_env" "$scratch/$name" "$then" </dev/null >"$scratch/$name.out" 2>&1 &
+        bash -c "$run_script" "$wine_env" "$scratch/$name" "$action" </dev/null >"$scratch/$name.out" 2>&1 &
     shell=$!
     for _ in {1..100}; do [[ -s $scratch/$name ]] && break; sleep 0.1; done
     if [[ ! -s $scratch/$name ]]; then
