@@ -933,18 +933,20 @@ class HeldPress : public OutsideTest, public ::testing::WithParamInterface<Press
         case HeldAt::Nowhere:
             break;
         case HeldAt::ApplicationActivated:
-            trace.SetDelays({{platform::TraceKind::Sent, WM_ACTIVATE, application_, WA_ACTIVE,
-                              TRUE, kHold, 1}});
+            trace.SetDelays({{platform::TraceKind::Sent, WM_ACTIVATE, application_, WA_ACTIVE, TRUE,
+                              kHold, 1}});
             break;
         case HeldAt::MainWindowActivated:
             trace.SetDelays(
                 {{platform::TraceKind::Sent, WM_ACTIVATE, form_, WA_ACTIVE, TRUE, kHold, 1}});
             break;
         case HeldAt::FocusSet:
-            trace.SetDelays({{platform::TraceKind::Cbt, HCBT_SETFOCUS, nullptr, 0, FALSE, kHold, 1}});
+            trace.SetDelays(
+                {{platform::TraceKind::Cbt, HCBT_SETFOCUS, nullptr, 0, FALSE, kHold, 1}});
             break;
         case HeldAt::FocusLost:
-            trace.SetDelays({{platform::TraceKind::Sent, WM_KILLFOCUS, nullptr, 0, FALSE, kHold, 1}});
+            trace.SetDelays(
+                {{platform::TraceKind::Sent, WM_KILLFOCUS, nullptr, 0, FALSE, kHold, 1}});
             break;
         }
     }
@@ -1038,4 +1040,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace e2e
-
