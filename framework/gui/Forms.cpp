@@ -268,14 +268,6 @@ void TForm::ControlEnabled(TWinControl* control) {
         ::SetFocus(control->Handle());
 }
 
-TWinControl* TForm::PressedOrFocusedControl() const {
-    TWinControl* pressed = ControlOf(::GetCapture());
-    if (pressed && ::IsWindowEnabled(pressed->Handle()) &&
-        (::SendMessageW(pressed->Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED))
-        return pressed;
-    return FocusOnEnabledControl() ? ControlOf(::GetFocus()) : nullptr;
-}
-
 bool TForm::FocusOnEnabledControl() const {
     const TWinControl* focused = ControlOf(::GetFocus());
     return focused && ::IsWindowEnabled(focused->Handle());
@@ -357,15 +349,6 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (::GetActiveWindow() != hwnd_)
                     return 0;
             }
-            // A button held down keeps the focus, and so does a button that
-            // already has it: an activation handled late (after the press
-            // moved the focus) must not take it back and cancel the press.
-            if (TWinControl* kept = PressedOrFocusedControl()) {
-                ControlFocused(kept);
-                if (::GetFocus() != kept->Handle())
-                    ::SetFocus(kept->Handle());
-                return 0;
-            }
             // First activation: the first control in tab order; later on, the
             // control that had the focus last.
             TWinControl* target = activeControl_;
@@ -382,12 +365,6 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_SETFOCUS:
-        // The focus passes on to a button: the one held down, else the last
-        // focused one.
-        if (TWinControl* pressed = PressedOrFocusedControl()) {
-            ::SetFocus(pressed->Handle());
-            return 0;
-        }
         if (activeControl_ && activeControl_->Handle() &&
             ::IsWindowEnabled(activeControl_->Handle())) {
             ::SetFocus(activeControl_->Handle());

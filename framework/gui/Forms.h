@@ -85,9 +85,6 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     TWinControl* ControlOf(HWND hwnd) const;
     // The focus is on one of our buttons that can take it.
     bool FocusOnEnabledControl() const;
-    // The enabled button held down by the mouse or Space, else the enabled
-    // button that has the focus; null when neither.
-    TWinControl* PressedOrFocusedControl() const;
     TBitBtn* ButtonOf(HWND hwnd) const;
     // A button that a key may click: enabled and visible, in an enabled form.
     bool Clickable(TBitBtn* button) const;
