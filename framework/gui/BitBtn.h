@@ -35,10 +35,11 @@ class TBitBtn : public TWinControl {
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A superclass of the system BUTTON class.
+    void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void RegisterWindowClass();
 
     std::string caption_;
     HFONT font_ = nullptr; // the form's

@@ -71,6 +71,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void WindowDestroyed() override;
+    void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
     void ScaleToDisplay();
