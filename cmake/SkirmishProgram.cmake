@@ -7,9 +7,10 @@
 # The budget the static test holds the shipped program to: the title picture
 # plus this much (tests/static/check_executable.py).
 set(SKIRMISH_SIZE_BUDGET_KIB 128)
-# Unused code dropped, symbols stripped from release builds (every target).
-add_compile_options(-ffunction-sections -fdata-sections)
-add_link_options(-Wl,--gc-sections $<$<CONFIG:Release>:-s>)
+# Unused code dropped, symbols stripped from release builds (every target of
+# the tree: skirmish_build_options, in the root CMakeLists.txt).
+target_compile_options(skirmish_build_options INTERFACE -ffunction-sections -fdata-sections)
+target_link_options(skirmish_build_options INTERFACE -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
 # The program's own code: small (-Os in release builds, after the build
 # type's own flags so that it wins), no RTTI, and the library's checked mode,
 # which bounds-checks every string and vector access and, as a side effect,

@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 unlisted=$(mktemp)
 trap 'rm -f "$unlisted"' EXIT
-# A prefix named by an outer run would make the listing start Wine there.
-if ! listing=$(env -u SKIRMISH_WINE8_PREFIX -u SKIRMISH_WINE10_PREFIX \
+# The prefixes of an outer run would make the listing start Wine there.
+if ! listing=$(env -u SKIRMISH_TEST_RUN_FILE \
     SKIRMISH_TEST_LISTING="$unlisted" ctest --preset mingw-i686 -N \
     --show-only=json-v1 "$@" 2>/dev/null); then
     echo all

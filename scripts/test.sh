@@ -43,6 +43,14 @@ bash scripts/install-deps.sh
 # The tests on, whatever an earlier configure of this folder chose (the
 # release build once shared it).
 cmake --preset mingw-i686 -DSKIRMISH_BUILD_TESTS=ON >/dev/null
+# The run's state for the scripts it starts, one "key=value" a line: the
+# prefix and display of each Wine it makes ("wine8_prefix=..."), and
+# "no_wine=1" when it makes none (scripts/with-test-wine.sh, the guard's and
+# the discovery's files in cmake/tests). Named by SKIRMISH_TEST_RUN_FILE and
+# removed at the end: a shell outside a run names none.
+SKIRMISH_TEST_RUN_FILE=$(mktemp "$PWD/build/mingw-i686/test-run.XXXXXX")
+export SKIRMISH_TEST_RUN_FILE
+trap 'rm -f "$SKIRMISH_TEST_RUN_FILE"' EXIT
 if [[ -n ${SKIRMISH_TEST_BUILD_TARGETS:-} ]]; then
     # Only these targets, for a run of a few tests (the harness's nested run).
     read -ra targets <<<"$SKIRMISH_TEST_BUILD_TARGETS"
@@ -86,7 +94,7 @@ if [[ $needed != all ]]; then
     wines=("${wines[@]}")
     if ((${#wines[@]} == 0)); then
         echo "test.sh: none of the selected tests runs under Wine: no prefix or display made"
-        export SKIRMISH_TEST_NO_WINE=1
+        echo no_wine=1 >>"$SKIRMISH_TEST_RUN_FILE"
     fi
 fi
 if [[ " ${wines[*]} " == *" wine10 "* ]]; then
@@ -96,7 +104,7 @@ if [[ " ${wines[*]} " == *" wine10 "* ]]; then
 fi
 
 source scripts/wine-env.sh
-trap stop_test_env EXIT
+trap 'stop_test_env; rm -f "$SKIRMISH_TEST_RUN_FILE"' EXIT
 # One prefix and display for each Wine. The display first: the prefix's
 # desktop process binds to the display it starts on. Wine 8's last, so that
 # ctest itself runs with that one (its check of the prefix asks for one).
@@ -112,7 +120,7 @@ for wine in wine10 wine8; do
         start_test_wine
         echo "test.sh: Wine 8 is $(wine --version)"
     fi
-    declare -x "SKIRMISH_${wine^^}_PREFIX=$WINEPREFIX" "SKIRMISH_${wine^^}_DISPLAY=$DISPLAY"
+    printf '%s_prefix=%s\n%s_display=%s\n' "$wine" "$WINEPREFIX" "$wine" "$DISPLAY" >>"$SKIRMISH_TEST_RUN_FILE"
 done
 export SKIRMISH_EXPECT_WOW64=1
 # The desktop process, before any test: started by a test's program, it would

@@ -47,37 +47,81 @@ set(_skirmish_wine_options RUN_SERIAL NO_PRETTY_VALUES)
 set(_skirmish_wine_values NAME TIMEOUT)
 set(_skirmish_wine_lists COMMAND LABELS LOCKS FIXTURES_REQUIRED FIXTURES_SETUP FIXTURES_CLEANUP)
 
-# The properties of one Wine's copy, as arguments of set_tests_properties,
-# from the caller's parsed arguments (arg_*): LABELS, RESOURCE_LOCK and
-# FIXTURES_* are lists, so they are quoted.
+# The properties of one Wine's copy, from the caller's parsed arguments
+# (arg_*): their names in <out>, and each one's value in <out>_<NAME>, a list
+# for LABELS, RESOURCE_LOCK and FIXTURES_*.
 function(_skirmish_wine_properties wine out)
-    set(labels ${arg_LABELS})
+    set(names LABELS)
+    set(values_LABELS ${arg_LABELS})
     if(NOT wine STREQUAL "native")
-        list(APPEND labels ${wine})
+        list(APPEND values_LABELS ${wine})
     endif()
-    set(properties "LABELS \"${labels}\"")
-    _skirmish_wine_names(${wine} locks ${arg_LOCKS})
-    if(locks)
-        string(APPEND properties " RESOURCE_LOCK \"${locks}\"")
+    _skirmish_wine_names(${wine} values_RESOURCE_LOCK ${arg_LOCKS})
+    if(values_RESOURCE_LOCK)
+        list(APPEND names RESOURCE_LOCK)
     endif()
     if(BUSY_CPU_LOCK_NAME IN_LIST arg_LOCKS)
-        string(APPEND properties " RESOURCE_GROUPS idle_cores:2")
+        list(APPEND names RESOURCE_GROUPS)
+        set(values_RESOURCE_GROUPS idle_cores:2)
     elseif(REAL_INPUT_LOCK_NAME IN_LIST arg_LOCKS)
-        string(APPEND properties " RESOURCE_GROUPS idle_cores:1")
+        list(APPEND names RESOURCE_GROUPS)
+        set(values_RESOURCE_GROUPS idle_cores:1)
     endif()
     foreach(kind REQUIRED SETUP CLEANUP)
-        _skirmish_wine_names(${wine} fixtures ${arg_FIXTURES_${kind}})
-        if(fixtures)
-            string(APPEND properties " FIXTURES_${kind} \"${fixtures}\"")
+        _skirmish_wine_names(${wine} values_FIXTURES_${kind} ${arg_FIXTURES_${kind}})
+        if(values_FIXTURES_${kind})
+            list(APPEND names FIXTURES_${kind})
         endif()
     endforeach()
     if(arg_TIMEOUT)
-        string(APPEND properties " TIMEOUT ${arg_TIMEOUT}")
+        list(APPEND names TIMEOUT)
+        set(values_TIMEOUT ${arg_TIMEOUT})
     endif()
     if(arg_RUN_SERIAL)
-        string(APPEND properties " RUN_SERIAL TRUE")
+        list(APPEND names RUN_SERIAL)
+        set(values_RUN_SERIAL TRUE)
     endif()
-    set(${out} "${properties}" PARENT_SCOPE)
+    foreach(name IN LISTS names)
+        set(${out}_${name} "${values_${name}}" PARENT_SCOPE)
+    endforeach()
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# CMake 3.25's GoogleTest module beyond its documented interface, which
+# discover_wine_tests needs twice: to read a discovery only for a Wine the run
+# has made, it takes back the one file gtest_discover_tests appends to the
+# folder's TEST_INCLUDE_FILES, <target>[<n>]_include.cmake; and to list a
+# Wine's tests from another Wine's list, it reads the list written beside
+# that file in PRE_TEST mode, <target>[<n>]_tests.cmake, whose tests are lines
+# add_test([=[<name>]=] ...) (cmake/tests/WineDiscovery.cmake.in). Its
+# PROPERTIES keyword is no way round the second file: it splits a list value
+# into words, even escaped (measured with 3.25). Checked on every configure,
+# so that another version stops here rather than mislabel tests at run time.
+set(_skirmish_gtest_module_version 3.25)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_VERSION MATCHES "^${_skirmish_gtest_module_version}\\.")
+    message(FATAL_ERROR "tests/WineTests.cmake relies on CMake ${_skirmish_gtest_module_version}'s "
+        "GoogleTest module (the file gtest_discover_tests adds to TEST_INCLUDE_FILES, and the list "
+        "of tests it writes beside it), and this is CMake ${CMAKE_VERSION}. Check both in this "
+        "version's Modules/GoogleTest.cmake and GoogleTestAddTests.cmake, then change "
+        "_skirmish_gtest_module_version there.")
+endif()
+
+# The file that gtest_discover_tests just added for target, taken back from
+# the folder's TEST_INCLUDE_FILES into <include_out>, and its list's name.
+function(_skirmish_take_discovery target include_out list_out)
+    get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+    list(POP_BACK includes discovery)
+    get_property(counter TARGET ${target} PROPERTY CTEST_DISCOVERED_TEST_COUNTER)
+    set(expected "${CMAKE_CURRENT_BINARY_DIR}/${target}[${counter}]_include.cmake")
+    if(NOT discovery STREQUAL expected)
+        message(FATAL_ERROR "gtest_discover_tests(${target}) added \"${discovery}\", not "
+            "\"${expected}\" as CMake ${_skirmish_gtest_module_version}'s does: "
+            "see _skirmish_gtest_module_version in tests/WineTests.cmake.")
+    endif()
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+    set(${include_out} ${discovery} PARENT_SCOPE)
+    string(REPLACE "_include.cmake" "_tests.cmake" list ${discovery})
+    set(${list_out} ${list} PARENT_SCOPE)
 endfunction()
 
 # add_wine_test(NAME <name> COMMAND <command>... [LABELS ...] [LOCKS ...]
@@ -90,7 +134,9 @@ function(add_wine_test)
         _skirmish_for_wine(${wine} suffix start)
         add_test(NAME ${arg_NAME}${suffix} COMMAND ${start} ${arg_COMMAND})
         _skirmish_wine_properties(${wine} properties)
-        cmake_language(EVAL CODE "set_tests_properties([==[${arg_NAME}${suffix}]==] PROPERTIES ${properties})")
+        foreach(property IN LISTS properties)
+            set_tests_properties(${arg_NAME}${suffix} PROPERTIES ${property} "${properties_${property}}")
+        endforeach()
     endforeach()
 endfunction()
 
@@ -98,7 +144,8 @@ endfunction()
 #                     [FIXTURES_REQUIRED ...] [TIMEOUT s] [RUN_SERIAL])
 # The GoogleTest tests of target, discovered before the run, for each Wine.
 # The properties are set by a file that ctest reads after the discovery, on
-# the list of the discovered names: gtest_discover_tests would split a list.
+# the list of the discovered names, as gtest_discover_tests would split a
+# list-valued one.
 function(discover_wine_tests target)
     cmake_parse_arguments(arg "${_skirmish_wine_options}" "${_skirmish_wine_values}"
         "${_skirmish_wine_lists}" ${ARGN})
@@ -119,16 +166,13 @@ function(discover_wine_tests target)
         set(found ${target}_tests${suffix})
         string(REPLACE "." "_" found ${found})
         gtest_discover_tests(${target} ${options} TEST_SUFFIX "${suffix}" TEST_LIST ${found})
-        get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-        list(POP_BACK includes discovery_${wine})
-        set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
-        # What gtest_discover_tests writes its list into, beside its file.
-        string(REPLACE "_include.cmake" "_tests.cmake" list_${wine} ${discovery_${wine}})
-        list(APPEND lists ${list_${wine}})
+        if(start)
+            _skirmish_take_discovery(${target} discovery_${wine} list_${wine})
+            list(APPEND lists ${list_${wine}})
+        endif()
     endforeach()
     foreach(wine IN LISTS SKIRMISH_TEST_WINES)
         _skirmish_for_wine(${wine} suffix start)
-        string(TOUPPER ${wine} wine_upper)
         set(found ${target}_tests${suffix})
         string(REPLACE "." "_" found ${found})
         # Listing the tests starts Wine: only for a Wine the run has made
@@ -137,7 +181,6 @@ function(discover_wine_tests target)
         if(start)
             set(asks ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_discovery.cmake)
             set(WINE ${wine})
-            set(WINE_UPPER ${wine_upper})
             set(TARGET ${target})
             set(FOUND ${found})
             set(DISCOVERY_FILE ${discovery_${wine}})
@@ -150,14 +193,17 @@ function(discover_wine_tests target)
             configure_file(${CMAKE_SOURCE_DIR}/cmake/tests/WineDiscovery.cmake.in ${asks}.in @ONLY)
             file(GENERATE OUTPUT ${asks} INPUT ${asks}.in)
             set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${asks})
-        else()
-            set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${discovery_${wine}})
         endif()
         _skirmish_wine_properties(${wine} properties)
+        # Each value in brackets, so that a list stays one value.
+        set(arguments)
+        foreach(property IN LISTS properties)
+            string(APPEND arguments " ${property} [==[${properties_${property}}]==]")
+        endforeach()
         set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}${suffix}_properties.cmake)
         set(TARGET ${target})
         set(FOUND ${found})
-        set(PROPERTIES "${properties}")
+        set(PROPERTIES "${arguments}")
         configure_file(${CMAKE_SOURCE_DIR}/cmake/tests/WineTestProperties.cmake.in ${script} @ONLY)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     endforeach()

@@ -117,11 +117,11 @@ must_refuse "$scratch" otherdisplay "$guard" cmd /c exit 0
 # scripts/test.sh asks ctest two things without a prefix: which Wines a
 # selection needs (a listing, from the last discovery's lists) and, when it
 # needs none, the run itself. Neither starts Wine, here or in a player's prefix.
-bare=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_WINE8_PREFIX
-    -u SKIRMISH_WINE10_PREFIX -u SKIRMISH_WINE8_DISPLAY -u SKIRMISH_WINE10_DISPLAY
+bare=(env -u SKIRMISH_TEST_PREFIX -u SKIRMISH_TEST_DISPLAY -u SKIRMISH_TEST_RUN_FILE
     HOME="$home" WINEPREFIX="$player")
+echo no_wine=1 >"$scratch/no-wine-run"
 status=0
-output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_NO_WINE=1 "$ctest" --output-on-failure \
+output=$(cd "$tree" && "${bare[@]}" SKIRMISH_TEST_RUN_FILE="$scratch/no-wine-run" "$ctest" --output-on-failure \
     -R never_touches 2>&1 </dev/null) ||
     status=$?
 if ((status == 0)) || ! grep -qF 'with-test-wine: this run made no Wine' <<<"$output"; then

@@ -34,7 +34,7 @@ CASES
 
 # What a label selects is what the Wine's label is on: every test that starts
 # through a Wine carries that Wine's label.
-unlabelled=$(cd "$source_dir" && env -u SKIRMISH_WINE8_PREFIX -u SKIRMISH_WINE10_PREFIX \
+unlabelled=$(cd "$source_dir" && env -u SKIRMISH_TEST_RUN_FILE \
     SKIRMISH_TEST_LISTING="$scratch/unlisted" ctest --preset mingw-i686 -N --show-only=json-v1 |
     python3 -c '
 import json, os, sys
@@ -59,14 +59,14 @@ grep -qF "$scratch/newer.exe" "$scratch/tree/discovery.cmake" ||
     fail "the discovery file does not name $program"
 echo 'include("discovery.cmake")' >"$scratch/tree/CTestTestfile.cmake"
 : >"$scratch/unlisted"
-(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX SKIRMISH_TEST_LISTING="$scratch/unlisted" \
+(cd "$scratch/tree" && env -u SKIRMISH_TEST_RUN_FILE SKIRMISH_TEST_LISTING="$scratch/unlisted" \
     ctest -N >/dev/null)
 [[ $(cat "$scratch/unlisted") == "e2e_window_tests wine8" ]] ||
     fail "a program newer than its list was listed from it: [$(cat "$scratch/unlisted")]"
 # And the same file, pointed at the real program, lists from the real list.
 cp "$discovery" "$scratch/tree/discovery.cmake"
 : >"$scratch/unlisted"
-listed=$(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX SKIRMISH_TEST_LISTING="$scratch/unlisted" \
+listed=$(cd "$scratch/tree" && env -u SKIRMISH_TEST_RUN_FILE SKIRMISH_TEST_LISTING="$scratch/unlisted" \
     ctest -N | grep -c '\.wine8$' || true)
 [[ ! -s $scratch/unlisted && $listed -gt 0 ]] ||
     fail "the program's own list was not read: $listed tests, unlisted [$(cat "$scratch/unlisted")]"
@@ -89,7 +89,7 @@ other_list=$(sed -n 's/^ *include("\(.*\)_include\.cmake")$/\1_tests.cmake/p' "$
 discovery_text=$(<"$other_discovery")
 echo "${discovery_text//"$other_list"/$scratch/never-written.cmake}" >"$scratch/tree/discovery.cmake"
 : >"$scratch/unlisted"
-(cd "$scratch/tree" && env -u SKIRMISH_WINE8_PREFIX -u SKIRMISH_WINE10_PREFIX \
+(cd "$scratch/tree" && env -u SKIRMISH_TEST_RUN_FILE \
     SKIRMISH_TEST_LISTING="$scratch/unlisted" ctest -N --show-only=json-v1) >"$scratch/derived.json"
 derived=$(python3 -c '
 import json, os, sys
