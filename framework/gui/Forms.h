@@ -35,8 +35,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // A top-level window built from a stored layout: a fixed single border with
 // only the system menu, the button-face background, one font for every
-// control, graphic controls painted in creation order, and dialog keyboard
-// handling over its buttons.
+// control, graphic controls painted in creation order, and a focus over its
+// buttons (Focus.h) that the dialog keys move (DialogKeys.h).
 class TForm : public TComponent, public WindowObject, public TControlContainer {
   public:
     ~TForm() override;
