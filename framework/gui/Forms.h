@@ -22,7 +22,7 @@ class TFormOwner {
     virtual void EndSession() = 0;
     virtual void FormVisibilityChanged() = 0;
     // What the program's own rule makes of a form's close, its minimise and
-    // the loss of its window (the one form is the main form: Application.cpp).
+    // the loss of its window (the one form is the main form: Application.h).
     virtual void FormCloseAsked(TForm& form) = 0;
     virtual void FormMinimizeAsked(TForm& form) = 0;
     virtual void FormWindowLost(TForm& form) = 0;
