@@ -10,6 +10,10 @@
 
 // Builds the main form, runs the message loop until the program ends, and
 // shows any failure that escapes them. Every way out returns 0.
+// Not the guard's report (ReportCurrentFailure in framework/gui/ErrorBox.h):
+// this handler shows every failure of the framework's kind, the abort failure
+// too, and cancels no mouse capture; what reaches it ended the start-up or
+// the loop, not a handler that may leave quietly.
 inline int RunProgram() noexcept {
     using framework::Application;
     try {

@@ -44,7 +44,6 @@ wine10)
     exit 2
     ;;
 esac
-echo "bench.sh: $(wine --version)"
 
 source scripts/wine-env.sh
 trap stop_test_env EXIT
@@ -53,6 +52,8 @@ trap stop_test_env EXIT
 # window creation fails.
 start_xvfb
 start_test_wine
+# After the prefix: Wine 10's calls need the user namespace it comes with.
+echo "bench.sh: $(wine --version)"
 
 winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 

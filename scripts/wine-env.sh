@@ -9,9 +9,14 @@
 #                       Wine that comes first on PATH;
 #                       marks the prefix and exports it as SKIRMISH_TEST_PREFIX,
 #                       which scripts/wine-in-test-prefix.sh requires
+#   start_wine10_userns
+#                     - the user namespace that every Wine 10 call of this
+#                       run joins, exported as SKIRMISH_WINE10_USERNS;
+#                       start_test_wine calls it for Wine 10 (scripts/wine10)
 #   stop_test_env     - ends every server and display these started, and
 #                       every process left in their prefixes, and removes the
-#                       prefixes and their Wine server folders (also run on exit)
+#                       prefixes and their Wine server folders (also run on
+#                       exit), then the user namespace's holder
 # Each start may be called more than once (the test run makes one prefix and
 # display for each Wine); the exports name the latest.
 #   end_processes_with NAME=VALUE
@@ -22,6 +27,8 @@ _skirmish_xvfb_logs=()
 _skirmish_prefixes=()
 # The PATH each prefix was made with, which names its Wine.
 _skirmish_prefix_paths=()
+# The process that holds the Wine 10 user namespace, if this shell started it.
+_skirmish_userns_pid=""
 # How long Xvfb may take to report its display number.
 SKIRMISH_XVFB_WAIT_S=${SKIRMISH_XVFB_WAIT_S:-20}
 
@@ -52,6 +59,11 @@ start_test_wine() {
         return 1
     fi
     local prefix
+    # Wine 10 is the one whose programs come from a scripts/wine10 folder
+    # (links to enter.sh, or copies of it in a copied tree).
+    if [[ $(dirname "$(readlink -f "$(command -v wineserver)")") == */scripts/wine10 ]]; then
+        start_wine10_userns || return 1
+    fi
     prefix=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-wine.XXXXXX")
     _skirmish_prefixes+=("$prefix")
     _skirmish_prefix_paths+=("$PATH")
@@ -86,6 +98,52 @@ start_test_wine() {
     # Wine's background services must start outside of ctest: they inherit the
     # output pipe of the first process, and ctest would wait for them for ever.
     wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+}
+
+# Wine 10 runs through bubblewrap (scripts/wine10/enter.sh). A Wine server
+# debugs its programs with ptrace, which the kernel allows only within one
+# user namespace (or from one with rights over it): a program started as a
+# debuggee by a Wine server of a sibling namespace aborts at its start. A
+# plain user's bubblewrap makes a namespace for each call, root's none; so
+# for both, every Wine 10 call of a run joins this one, held by a process
+# that maps the user to itself, as bubblewrap does. Calls under the same run
+# (SKIRMISH_TEST_RUN), the platform tests' among them, join the one the run
+# made; another run (the harness's nested one) makes its own. The holder ends
+# with stop_test_env, or with the shell that started it, however that ends.
+start_wine10_userns() {
+    local pid ns="" mine waited
+    if [[ -n ${SKIRMISH_WINE10_USERNS:-} ]]; then
+        local held_pid held_ns held_run
+        read -r held_pid held_ns held_run <<<"$SKIRMISH_WINE10_USERNS"
+        if [[ $held_run == "${SKIRMISH_TEST_RUN:-none}" &&
+            $(readlink "/proc/$held_pid/ns/user" 2>/dev/null) == "$held_ns" ]]; then
+            return 0
+        fi
+    fi
+    mine=$(readlink /proc/self/ns/user)
+    # Started from this shell itself, so that its death signal follows this
+    # shell; in the background, so that Ctrl+C reaches it only through
+    # stop_test_env, after the Wine servers that live in it.
+    env -u WINEPREFIX unshare --user --map-current-user -- setpriv --pdeathsig KILL -- \
+        sleep infinity </dev/null >/dev/null 2>&1 &
+    pid=$!
+    for ((waited = 0; waited < 100; waited++)); do
+        if [[ $(cat "/proc/$pid/comm" 2>/dev/null) == sleep ]]; then
+            ns=$(readlink "/proc/$pid/ns/user" 2>/dev/null) || ns=""
+            [[ -n $ns && $ns != "$mine" ]] && break
+        fi
+        _skirmish_running "$pid" || break
+        ns=""
+        sleep 0.1
+    done
+    if [[ -z $ns ]]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        echo "wine-env: no user namespace for Wine 10 (unshare --user --map-current-user failed)" >&2
+        return 1
+    fi
+    _skirmish_userns_pid=$pid
+    export SKIRMISH_WINE10_USERNS="$pid $ns ${SKIRMISH_TEST_RUN:-none}"
 }
 
 start_xvfb() {
@@ -231,4 +289,11 @@ stop_test_env() {
     _skirmish_xvfb_pids=()
     _skirmish_xvfb_logs=()
     unset SKIRMISH_TEST_DISPLAY
+    # Last: the Wine 10 servers ended above were reached through it.
+    if [[ -n $_skirmish_userns_pid ]]; then
+        kill -KILL "$_skirmish_userns_pid" 2>/dev/null || true
+        wait "$_skirmish_userns_pid" 2>/dev/null || true
+        _skirmish_userns_pid=""
+        unset SKIRMISH_WINE10_USERNS
+    fi
 }

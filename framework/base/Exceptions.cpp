@@ -1,13 +1,10 @@
-#include <windows.h>
-
 #include "framework/base/Exceptions.h"
 
 namespace framework {
 
-void RaiseLastError(const char* what, const char* name) {
-    // Read first: building the text may make calls of its own.
-    const DWORD code = ::GetLastError();
-    throw EOSError(std::string(what) + name, code);
+// Out of line: every check shares this one throw.
+void RaiseFailure(const char* what, const char* name) {
+    throw Exception(std::string(what) + name);
 }
 
 } // namespace framework

@@ -42,26 +42,22 @@ class EResNotFound : public Exception {
     using Exception::Exception;
 };
 
-// A system call that failed and said why through GetLastError: the text for
-// the user, and the code the call left (a Windows error code) for a debugger.
-class EOSError : public Exception {
-  public:
-    EOSError(std::string message, unsigned long code)
-        : Exception(std::move(message)), code_(code) {}
-    unsigned long ErrorCode() const noexcept { return code_; }
-
-  private:
-    unsigned long code_;
-};
-
-// The one way a call that reports through GetLastError becomes a failure, as
-// wil's THROW_LAST_ERROR_IF: right after the call, when it failed, raises
-// EOSError with the text (what, then name) and the call's last error. Nothing
-// is built before the call has failed.
-[[noreturn]] void RaiseLastError(const char* what, const char* name = "");
-inline void RaiseLastErrorIf(bool failed, const char* what, const char* name = "") {
-    if (failed)
-        RaiseLastError(what, name);
+// The one rule for a system call that fails, as wil's THROW_LAST_ERROR_IF_NULL:
+// - Checked right after the call by RaiseIfNull, which returns the value it
+//   checked and, when that is null (0, FALSE), raises a failure whose text
+//   (what, then name) says which call failed. Nothing is built before the
+//   call has failed.
+// - The same for calls that report through GetLastError and for those that
+//   set no last error (CreateFontW, CreateHalftonePalette and the rest of
+//   GDI): the failure carries the text alone, as nothing reads a code; a code
+//   left by some earlier call would only mislead.
+// - Where a failure is dropped on purpose (a fallback that still works), the
+//   comment at that call says why.
+[[noreturn]] void RaiseFailure(const char* what, const char* name);
+template <typename Value> Value RaiseIfNull(Value value, const char* what, const char* name = "") {
+    if (!value)
+        RaiseFailure(what, name);
+    return value;
 }
 
 } // namespace framework

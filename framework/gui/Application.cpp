@@ -1,3 +1,7 @@
+// The application object and its hidden window: the message loop, the ways
+// the program ends, and who is activated while a box is open. The state it
+// owns: the one application object, which everything else reaches through
+// Application.
 #include "framework/gui/Application.h"
 
 #include <algorithm>
@@ -15,8 +19,6 @@
 namespace framework {
 
 namespace {
-
-constexpr wchar_t kApplicationClass[] = L"TApplication";
 
 std::wstring ModuleFileName() {
     std::wstring path(MAX_PATH, L'\0');
@@ -53,7 +55,7 @@ TApplication::TApplication() {
     try {
         // Before the first window: no timer message may name a function of
         // the sender's choosing (Timers.h).
-        RaiseLastErrorIf(!CheckTimerMessages(), "Cannot install the check of timer messages");
+        RaiseIfNull(CheckTimerMessages(), "Cannot install the check of timer messages");
         // The name as Windows spells it: taken wide and shown wide, any script survives.
         title_ = TitleFromPath(ModuleFileName());
         CreateApplicationWindow();
@@ -64,27 +66,23 @@ TApplication::TApplication() {
     }
 }
 
-void TApplication::CreateApplicationWindow() {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    icon_ = ::LoadIconW(instance, L"MAINICON");
-
-    WNDCLASSEXW windowClass{sizeof windowClass};
-    windowClass.lpfnWndProc = StandardProcedure;
-    windowClass.hInstance = instance;
+void TApplication::PreRegisterClass(WNDCLASSEXW& windowClass) {
+    WindowObject::PreRegisterClass(windowClass);
     windowClass.hIcon = icon_;
-    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    windowClass.lpszClassName = kApplicationClass;
-    RaiseLastErrorIf(!::RegisterClassExW(&windowClass),
-                     "Cannot register the window class TApplication");
+}
 
+void TApplication::CreateApplicationWindow() {
+    icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON");
     // Zero-sized at the centre of the primary display; never visible as a
     // window, only as the taskbar button while a form is shown.
-    RaiseLastErrorIf(
-        !CreateWindowHandle(0, kApplicationClass, title_.c_str(),
-                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                            ::GetSystemMetrics(SM_CXSCREEN) / 2,
-                            ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr),
-        "Cannot create the application window");
+    CreateArgs args;
+    args.className = "TApplication";
+    args.text = title_.c_str();
+    args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS;
+    args.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    args.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    args.failure = "Cannot create the application window";
+    Create(args);
     ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     HMENU menu = ::GetSystemMenu(hwnd_, FALSE);
     ::DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
@@ -326,12 +324,12 @@ struct TestingAccess {
     }
 };
 
-namespace testing {
+namespace probe {
 
 size_t FormCount() noexcept {
     return TestingAccess::FormCount(theApplication);
 }
 
-} // namespace testing
+} // namespace probe
 
 } // namespace framework

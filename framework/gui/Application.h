@@ -16,6 +16,8 @@ namespace framework {
 // The one application object of the process. It exists before WinMain runs,
 // with its hidden application window, which owns every form and carries the
 // only taskbar button, and it is freed during the process exit.
+// Built during static initialisation, as it must exist before WinMain, after app/EarlyStart.cpp's
+// DLL-search restriction (priority 101): StartupOrder.DllSearchIsRestrictedBeforeTheFirstWindow.
 class TApplication : public WindowObject, public TFormOwner {
   public:
     TApplication();
@@ -84,6 +86,7 @@ class TApplication : public WindowObject, public TFormOwner {
     friend struct TestingAccess; // framework/gui/Testing.h
 
     void CreateApplicationWindow();
+    void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
     // All or nothing: a failure leaves the list and the main form as they were.
     void AddForm(std::unique_ptr<TForm> form);

@@ -1,3 +1,5 @@
+// The owner-drawn push button, a superclass of the system BUTTON class. The
+// state it owns: the system button's own procedure beneath that superclass.
 #include "framework/gui/BitBtn.h"
 
 #include <algorithm>
@@ -13,24 +15,16 @@
 namespace framework {
 
 namespace {
-// The system button's own procedure, beneath our superclass.
+// Set as the class is first described, before any window of it exists.
 WNDPROC g_buttonProcedure = nullptr;
-constexpr wchar_t kButtonClass[] = L"TBitBtn";
 } // namespace
 
-void TBitBtn::RegisterWindowClass() {
-    if (g_buttonProcedure)
-        return;
-    WNDCLASSEXW button{sizeof button};
-    RaiseLastErrorIf(!::GetClassInfoExW(nullptr, L"BUTTON", &button) || !button.lpfnWndProc,
-                     "Cannot read the system button class");
-    const WNDPROC system = button.lpfnWndProc;
-    button.lpfnWndProc = Procedure;
-    button.hInstance = ::GetModuleHandleW(nullptr);
-    button.lpszClassName = kButtonClass;
-    RaiseLastErrorIf(!::RegisterClassExW(&button), "Cannot register the window class TBitBtn");
-    // Only once the class is there: a failed attempt is made again next time.
-    g_buttonProcedure = system;
+void TBitBtn::PreRegisterClass(WNDCLASSEXW& windowClass) {
+    // The system button's class as it stands, with our procedure in front.
+    g_buttonProcedure = RaiseIfNull(
+        ::GetClassInfoExW(nullptr, L"BUTTON", &windowClass) ? windowClass.lpfnWndProc : nullptr,
+        "Cannot read the system button class");
+    windowClass.lpfnWndProc = Procedure;
 }
 
 LRESULT CALLBACK TBitBtn::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -59,15 +53,22 @@ bool TBitBtn::ReadProperty(const LayoutProperty& property, const EventTable& eve
 }
 
 void TBitBtn::CreateHandle(HWND parent, HFONT font) {
-    RegisterWindowClass();
     font_ = font;
     // The caption is the window text too, for screen readers and test drivers.
-    RaiseLastErrorIf(
-        !CreateWindowHandle(0, kButtonClass, WideFromAnsi(caption_).c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, Left(), Top(),
-                            Width(), Height(), parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1))),
-        "Cannot create the button ", Name().c_str());
+    const std::wstring text = WideFromAnsi(caption_);
+    CreateArgs args;
+    args.className = "TBitBtn";
+    args.text = text.c_str();
+    args.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    args.x = Left();
+    args.y = Top();
+    args.width = Width();
+    args.height = Height();
+    args.parent = parent;
+    args.menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(TabOrder() + 1));
+    args.failure = "Cannot create the button ";
+    args.failureName = Name().c_str();
+    Create(args);
     ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

@@ -35,6 +35,8 @@ class TBitBtn : public TWinControl {
   protected:
     Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A superclass of the system BUTTON class.
+    void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
     Answer OnDoubleClick(WPARAM keys, LPARAM position);
@@ -43,7 +45,6 @@ class TBitBtn : public TWinControl {
     Answer OnEnable(bool enabled);
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void RegisterWindowClass();
 
     std::string caption_;
     HFONT font_ = nullptr; // the form's

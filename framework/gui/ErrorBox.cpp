@@ -1,3 +1,5 @@
+// The standard error box and the guard's report. The state it owns: the
+// installed report, and the placements of the boxes open, innermost first.
 #include "framework/gui/ErrorBox.h"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "framework/base/Text.h"
 #include "framework/base/UniqueHandle.h"
-#include "framework/gui/Testing.h"
 
 namespace framework {
 
@@ -26,7 +27,6 @@ struct BoxPlacement {
     bool placed = false;
 };
 BoxPlacement* g_innermostBox = nullptr;
-int g_placementHooks = 0;
 
 LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
     // The box being opened is the innermost one; outer boxes were placed
@@ -51,11 +51,8 @@ LRESULT CALLBACK PlaceBoxOnMonitor(int code, WPARAM wParam, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-struct CountedHookDeleter {
-    void operator()(HHOOK hook) const noexcept {
-        ::UnhookWindowsHookEx(hook);
-        --g_placementHooks;
-    }
+struct HookDeleter {
+    void operator()(HHOOK hook) const noexcept { ::UnhookWindowsHookEx(hook); }
 };
 
 // One open error box's placement: pushed for the box's lifetime, with a hook
@@ -66,8 +63,6 @@ class ScopedBoxPlacement {
         g_innermostBox = &placement_;
         hook_.reset(
             ::SetWindowsHookExW(WH_CBT, PlaceBoxOnMonitor, nullptr, ::GetCurrentThreadId()));
-        if (hook_)
-            ++g_placementHooks;
     }
     ~ScopedBoxPlacement() {
         hook_.reset();
@@ -78,7 +73,7 @@ class ScopedBoxPlacement {
 
   private:
     BoxPlacement placement_;
-    UniqueHandle<HHOOK, CountedHookDeleter> hook_;
+    UniqueHandle<HHOOK, HookDeleter> hook_;
 };
 
 // The program's other top-level windows while an error box is open.
@@ -151,15 +146,5 @@ void ShowErrorBox(HWND owner, const wchar_t* caption, const char* message) noexc
     if (previous && ::IsWindow(previous))
         ::SetActiveWindow(previous);
 }
-
-// ---- For the test builds only
-
-namespace testing {
-
-int PlacementHooksInstalled() noexcept {
-    return g_placementHooks;
-}
-
-} // namespace testing
 
 } // namespace framework

@@ -7,10 +7,18 @@
 namespace framework {
 
 // Reports the failure being handled in the standard error box; called only
-// from inside a catch block. Never fails itself.
+// from inside a catch block. Never fails itself. This is the report of a
+// failure inside the running program: the abort failure is dropped and a
+// mouse capture cancelled first. WinMain's own handler (app/Program.h) shows
+// every failure of the framework's kind, the abort too, as start-up has no
+// handler to leave quietly.
 void ReportCurrentFailure() noexcept;
 // The owner of the error box installs the report: the application object,
 // before it creates its window. Until then a plain box says what happened.
+// A pointer, not a call: the report needs the application window and title,
+// and the application object is a window object (Window.h), whose procedure
+// runs RunGuarded; calling it from here would tie this tier to the one above
+// it, both ways.
 using FailureReport = void (*)() noexcept;
 void SetFailureReport(FailureReport report) noexcept;
 

@@ -101,13 +101,13 @@ __attribute__((noinline)) void TForm::ScaleToDisplay() {
     if (properties_.scaled && ppi != properties_.pixelsPerInch)
         properties_.fontHeight = ::MulDiv(properties_.fontHeight, ppi, properties_.pixelsPerInch);
 
-    font_.reset(::CreateFontW(properties_.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                              WideFromAnsi(properties_.fontName).c_str()));
     // Without it the buttons would get the system font, and the layout would
     // scale by that font's height.
-    RaiseLastErrorIf(!font_, "Cannot create the font ", properties_.fontName.c_str());
+    font_.reset(RaiseIfNull(
+        ::CreateFontW(properties_.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, WideFromAnsi(properties_.fontName).c_str()),
+        "Cannot create the font ", properties_.fontName.c_str()));
     if (!properties_.scaled || ppi == properties_.pixelsPerInch)
         return;
 
@@ -116,7 +116,7 @@ __attribute__((noinline)) void TForm::ScaleToDisplay() {
     SelectedObject font(screen.get(), font_.get());
     SIZE zero{};
     if (!::GetTextExtentPoint32W(screen.get(), L"0", 1, &zero) || zero.cy <= 0)
-        throw Exception("Cannot measure the text of the font " + properties_.fontName);
+        RaiseFailure("Cannot measure the text of the font ", properties_.fontName.c_str());
     if (zero.cy == properties_.textHeight || properties_.textHeight == 0)
         return;
     // Whatever the display, every scaled edge stays a window coordinate.
@@ -139,32 +139,32 @@ __attribute__((noinline)) void TForm::ScaleToDisplay() {
     properties_.clientHeight = ::MulDiv(properties_.clientHeight, zero.cy, properties_.textHeight);
 }
 
+void TForm::PreRegisterClass(WNDCLASSEXW& windowClass) {
+    WindowObject::PreRegisterClass(windowClass);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+}
+
 void TForm::CreateHandle() {
     if (hwnd_)
         return;
-    const std::wstring className = WideFromAnsi(className_);
-    WNDCLASSEXW windowClass{sizeof windowClass};
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    if (!::GetClassInfoExW(instance, className.c_str(), &windowClass)) {
-        windowClass = WNDCLASSEXW{sizeof windowClass};
-        windowClass.lpfnWndProc = StandardProcedure;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = className.c_str();
-        RaiseLastErrorIf(!::RegisterClassExW(&windowClass), "Cannot register the window class ",
-                         className_.c_str());
-    }
-
     // The outer size follows the system's caption and frame metrics.
     RECT outer{0, 0, properties_.clientWidth, properties_.clientHeight};
     ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
+    const std::wstring caption = WideFromAnsi(properties_.caption);
+    CreateArgs args;
+    args.className = className_.c_str();
+    args.text = caption.c_str();
+    args.style = kFormStyle;
+    args.exStyle = kFormExStyle;
+    args.x = properties_.left;
+    args.y = properties_.top;
+    args.width = outer.right - outer.left;
+    args.height = outer.bottom - outer.top;
     // Owned by the application window: no taskbar button of its own.
-    RaiseLastErrorIf(!CreateWindowHandle(
-                         kFormExStyle, className.c_str(), WideFromAnsi(properties_.caption).c_str(),
-                         kFormStyle, properties_.left, properties_.top, outer.right - outer.left,
-                         outer.bottom - outer.top, owner_->Handle(), nullptr),
-                     "Cannot create the window ", Name().c_str());
+    args.parent = owner_->Handle();
+    args.failure = "Cannot create the window ";
+    args.failureName = Name().c_str();
+    Create(args);
     SetIcon();
     for (TControl* control : controls_)
         if (auto* windowed = control->AsWinControl())

@@ -64,6 +64,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     // The messages the form answers, each to its handler below.
     Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void WindowDestroyed() override;
+    void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
     Answer OnPaint();

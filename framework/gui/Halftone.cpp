@@ -29,6 +29,9 @@ void DrawHalftoned(HDC hdc, HPALETTE halftone, int x, int y, int width, int heig
     UniqueBitmap halftoned(::CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(&table),
                                               DIB_RGB_COLORS, &bits, nullptr, 0));
     UniqueMemoryDc memory(::CreateCompatibleDC(hdc));
+    // Silent on purpose: this runs inside every paint, and a box for each
+    // would cover the window and make it paint again. The picture is missing
+    // this once; the next paint tries anew.
     if (!halftoned || !memory)
         return;
     SelectedObject target(memory.get(), halftoned.get());

@@ -34,7 +34,7 @@ void TImage::Paint(HDC hdc) const {
         halftone_.reset(::CreateHalftonePalette(hdc));
         // Shown once; from then on the picture is drawn as on deeper displays.
         halftoneRefused_ = !halftone_;
-        RaiseLastErrorIf(halftoneRefused_, "Cannot create the halftone palette");
+        RaiseIfNull(halftone_.get(), "Cannot create the halftone palette");
     }
     if (!fewColours || !halftone_) {
         // Plain row and column dropping: fast, and faithful enough above 8 bits

@@ -1,14 +1,13 @@
 #pragma once
 // What only the test builds ask of the framework: state the program itself
-// never needs, read from inside the process (see tests/e2e/Probe.cpp).
+// never needs, read from inside the process (tests/support/helpers/Probe.cpp).
+// Named apart from GoogleTest's ::testing.
 
 #include <cstddef>
 
-namespace framework::testing {
+namespace framework::probe {
 
 // The forms the application holds.
 size_t FormCount() noexcept;
-// Placement hooks of error boxes still installed: one per open box.
-int PlacementHooksInstalled() noexcept;
 
-} // namespace framework::testing
+} // namespace framework::probe

@@ -1,10 +1,14 @@
-// The binding of our windows to their objects: the window map, the creation in
-// progress, and the checks that let only the system's own lifecycle messages
-// through (Window.h says why).
+// The creation of our windows and their binding to their objects, with the
+// checks that let only the system's own lifecycle messages through (Window.h
+// says why). The state it owns: the binding (the creations running, the window
+// map, the look for destroyed windows that is due) and the end of commands.
 #include "framework/gui/Window.h"
 
 #include <cstddef>
+#include <string>
 
+#include "framework/base/Exceptions.h"
+#include "framework/base/Text.h"
 #include "framework/gui/ErrorBox.h"
 #include "framework/gui/Timers.h"
 
@@ -18,7 +22,6 @@ struct Creation {
     Creation* outer;
     HWND window = nullptr;
 };
-Creation* g_creation = nullptr;
 
 // Which object each of our windows belongs to, kept where no other process
 // can write. A fixed table: the program has four windows, and nothing is
@@ -54,12 +57,19 @@ class WindowMap {
     Binding bindings_[kCapacity] = {};
     size_t count_ = 0;
 };
-WindowMap g_windows;
 
-// The thread timer of the look for destroyed windows that is due, or 0. A
-// timer, not a posted message: the window it would go to may be going too,
-// and a box's loop dispatches it as well as ours.
-UINT_PTR g_look = 0;
+// Everything that ties windows to objects, for the one thread. Constant-
+// initialised: the application object creates its window during static
+// initialisation, and finds it ready whatever the order of the files.
+struct BindingState {
+    Creation* creation = nullptr;
+    WindowMap windows;
+    // The thread timer of the look for destroyed windows that is due, or 0.
+    // A timer, not a posted message: the window it would go to may be going
+    // too, and a box's loop dispatches it as well as ours.
+    UINT_PTR look = 0;
+};
+BindingState g_binding;
 
 // Set once the exit has begun; never cleared.
 bool g_commandsEnded = false;
@@ -83,9 +93,9 @@ bool IsGenuineCreationMessage(HWND hwnd, UINT message) {
     case WM_NCCREATE:
         // The window is not known before its first message: the innermost
         // creation that has not met its window yet is the one.
-        return g_creation && !g_creation->window && !SentFromAnotherThread();
+        return g_binding.creation && !g_binding.creation->window && !SentFromAnotherThread();
     case WM_CREATE:
-        return g_creation && g_creation->window == hwnd && !SentFromAnotherThread();
+        return g_binding.creation && g_binding.creation->window == hwnd && !SentFromAnotherThread();
     }
     return true;
 }
@@ -95,26 +105,41 @@ WindowObject::~WindowObject() {
     Detach();
 }
 
-HWND WindowObject::CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style,
-                                      int x, int y, int width, int height, HWND parent,
-                                      HMENU menu) {
-    // Room for the binding before the window exists: WM_NCCREATE cannot fail.
-    if (g_windows.Full()) {
-        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+void WindowObject::PreRegisterClass(WNDCLASSEXW& windowClass) {
+    windowClass.lpfnWndProc = StandardProcedure;
+    // A system cursor is named by number, so the ANSI call serves the ANSI
+    // build's IDC_ARROW.
+    windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+}
+
+void WindowObject::Create(const CreateArgs& args) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const std::wstring className = WideFromAnsi(args.className);
+    WNDCLASSEXW windowClass{sizeof windowClass};
+    if (!::GetClassInfoExW(instance, className.c_str(), &windowClass)) {
+        windowClass = WNDCLASSEXW{sizeof windowClass};
+        PreRegisterClass(windowClass);
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = className.c_str();
+        RaiseIfNull(::RegisterClassExW(&windowClass), "Cannot register the window class ",
+                    args.className);
     }
-    Creation creation{this, g_creation};
-    g_creation = &creation;
-    HWND created = ::CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent,
-                                     menu, ::GetModuleHandleW(nullptr), this);
-    g_creation = creation.outer;
+    // Room for the binding before the window exists: WM_NCCREATE cannot fail.
+    if (g_binding.windows.Full())
+        RaiseFailure(args.failure, args.failureName);
+    Creation creation{this, g_binding.creation};
+    g_binding.creation = &creation;
+    HWND created =
+        ::CreateWindowExW(args.exStyle, className.c_str(), args.text, args.style, args.x, args.y,
+                          args.width, args.height, args.parent, args.menu, instance, this);
+    g_binding.creation = creation.outer;
     if (!created) {
         // Refused after its WM_NCCREATE: the window is gone, its binding too.
-        g_windows.RemoveFirst(
+        g_binding.windows.RemoveFirst(
             [&](const Binding& binding) { return binding.window == creation.window; });
         hwnd_ = nullptr;
+        RaiseFailure(args.failure, args.failureName);
     }
-    return hwnd_;
 }
 
 void WindowObject::DestroyWindowHandle() {
@@ -130,23 +155,24 @@ void WindowObject::DestroyWindowHandle() {
 
 WindowObject* WindowObject::ObjectOf(HWND hwnd) {
     // No binding has a null window.
-    return hwnd ? g_windows.Find(hwnd) : nullptr;
+    return hwnd ? g_binding.windows.Find(hwnd) : nullptr;
 }
 
 void WindowObject::Detach() {
-    g_windows.RemoveFirst([this](const Binding& binding) { return binding.object == this; });
+    g_binding.windows.RemoveFirst(
+        [this](const Binding& binding) { return binding.object == this; });
 }
 
 // Called only with a genuine WM_NCCREATE: it belongs to the innermost running
-// CreateWindowHandle, whose object is also the create parameter.
+// Create, whose object is also the create parameter.
 WindowObject* WindowObject::BindAtCreate(HWND hwnd, LPARAM lParam) {
-    g_creation->window = hwnd;
+    g_binding.creation->window = hwnd;
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    WindowObject* target = g_creation->object;
+    WindowObject* target = g_binding.creation->object;
     if (create->lpCreateParams != target)
         return nullptr;
     target->hwnd_ = hwnd;
-    g_windows.Add(hwnd, target);
+    g_binding.windows.Add(hwnd, target);
     return target;
 }
 
@@ -154,22 +180,22 @@ void WindowObject::ForgetDestroyedWindows() noexcept {
     // One at a time, each looked for from the start: an object that is told
     // may cut other windows loose.
     const auto destroyed = [](const Binding& binding) { return !::IsWindow(binding.window); };
-    while (WindowObject* object = g_windows.RemoveFirst(destroyed)) {
+    while (WindowObject* object = g_binding.windows.RemoveFirst(destroyed)) {
         object->hwnd_ = nullptr;
         RunGuarded([object] { object->WindowDestroyed(); });
     }
 }
 
 void CALLBACK WindowObject::LookForDestroyedWindows(HWND, UINT, UINT_PTR, DWORD) noexcept {
-    KillThreadTimer(g_look);
-    g_look = 0;
+    KillThreadTimer(g_binding.look);
+    g_binding.look = 0;
     ForgetDestroyedWindows();
 }
 
 void WindowObject::LookForDestroyedWindowsSoon() noexcept {
     // One look covers every destruction message before it.
-    if (!g_look)
-        g_look = SetThreadTimer(USER_TIMER_MINIMUM, LookForDestroyedWindows);
+    if (!g_binding.look)
+        g_binding.look = SetThreadTimer(USER_TIMER_MINIMUM, LookForDestroyedWindows);
 }
 
 LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -183,7 +209,7 @@ LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     if (g_commandsEnded && IsCommandOrInput(message))
         return 0;
     WindowObject* target =
-        message == WM_NCCREATE ? BindAtCreate(hwnd, lParam) : g_windows.Find(hwnd);
+        message == WM_NCCREATE ? BindAtCreate(hwnd, lParam) : g_binding.windows.Find(hwnd);
     if (!target)
         return ::CallWindowProcW(fallback, hwnd, message, wParam, lParam);
     if (message == WM_DESTROY || message == WM_NCDESTROY) {

@@ -12,6 +12,23 @@ class TWinControl;
 // to the window's default handling.
 using Answer = std::optional<LRESULT>;
 
+// One window of ours, as WindowObject::Create makes it: CreateWindowEx's
+// arguments by name, the class it belongs to, and what a refusal says.
+struct CreateArgs {
+    // Registered by the first creation that finds it missing, as
+    // PreRegisterClass describes it; also the name a failed registration gives.
+    const char* className = "";
+    const wchar_t* text = L"";
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    // A refusal raises this text, then failureName.
+    const char* failure = "";
+    const char* failureName = "";
+};
+
 // The object behind one of our windows. One static procedure binds it at
 // WM_NCCREATE and hands every message to HandleMessage inside RunGuarded
 // (framework/gui/ErrorBox.h), then to DefaultHandling unless it answered.
@@ -24,7 +41,7 @@ using Answer = std::optional<LRESULT>;
 // copy, and the default procedures would act on one (take the window text
 // from it, reset the button, free their data):
 // - WM_NCCREATE binds, and WM_CREATE counts, only while this object's own
-//   CreateWindowEx runs (CreateWindowHandle) and only from the window's own
+//   CreateWindowEx runs (Create) and only from the window's own
 //   thread. Any other copy reaches nothing.
 // - WM_DESTROY and WM_NCDESTROY of a bound window reach nothing either. The
 //   framework cuts a window loose before it destroys it, so a bound window
@@ -62,12 +79,16 @@ class WindowObject {
     static void EndCommands() noexcept;
 
   protected:
-    // CreateWindowExW with this object as the create parameter; only during
-    // this call does a WM_NCCREATE bind the window to this object. Returns
-    // the window, or null when the system refused it (GetLastError says why).
-    [[nodiscard]] HWND CreateWindowHandle(DWORD exStyle, LPCWSTR className, LPCWSTR text,
-                                          DWORD style, int x, int y, int width, int height,
-                                          HWND parent, HMENU menu);
+    // The one way a window of ours is made, as Win32++'s CreateEx: registers
+    // the class when it is missing, then CreateWindowExW with this object as
+    // the create parameter (only during this call does a WM_NCCREATE bind the
+    // window to this object). Raises on any failure (Exceptions.h), with no
+    // window left.
+    void Create(const CreateArgs& args);
+    // Describes the class before its registration: name and module are
+    // filled in afterwards. By default a class of our own with
+    // StandardProcedure and the arrow cursor.
+    virtual void PreRegisterClass(WNDCLASSEXW& windowClass);
 
     // The messages the window answers, each handed to its named handler.
     virtual Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;

@@ -965,18 +965,26 @@ TEST_F(KeysWhenDisabled, WindowEnabledAgainTakesTheFocusBackFromTheApplicationWi
 // The left button held down on Exit with real input, then something from
 // outside that makes the program's focus handling run: the other button
 // disabled and enabled again, the window disabled and enabled again, the
-// application window activated (the taskbar button clicked), a restore.
-// Through all of it the focus stays on Exit, and the release clicks it.
+// application window or the main window activated (the taskbar button
+// clicked, another program), a restore. The program's thread may be held up
+// at one activation or focus message meanwhile, so that an activation is
+// handled late, after the next one has begun. Through all of it the focus
+// stays on Exit, and the release clicks it.
 enum class DuringThePress {
     InstallDisabledAndEnabledAgain,
     WindowDisabledAndEnabledAgain,
     ApplicationWindowActivated,
+    ApplicationThenMainWindowActivated,
     Restore,
 };
+
+// Where the program's thread is held up, and for how long.
+enum class HeldAt { Nowhere, ApplicationActivated, MainWindowActivated, FocusSet, FocusLost };
 
 struct PressCase {
     const char* label;
     DuringThePress what;
+    HeldAt heldAt = HeldAt::Nowhere;
 };
 void PrintTo(const PressCase& row, std::ostream* out) {
     *out << row.label;
@@ -1000,6 +1008,29 @@ class HeldPress : public OutsideTest, public ::testing::WithParamInterface<Press
         })) << "the program never handled the activation";
         ASSERT_NO_FATAL_FAILURE(WaitForTheProgram());
     }
+    void HoldUp(platform::ThreadTrace& trace, HeldAt at) const {
+        constexpr DWORD kHold = 300;
+        switch (at) {
+        case HeldAt::Nowhere:
+            break;
+        case HeldAt::ApplicationActivated:
+            trace.SetDelays({{platform::TraceKind::Sent, WM_ACTIVATE, application_, WA_ACTIVE, TRUE,
+                              kHold, 1}});
+            break;
+        case HeldAt::MainWindowActivated:
+            trace.SetDelays(
+                {{platform::TraceKind::Sent, WM_ACTIVATE, form_, WA_ACTIVE, TRUE, kHold, 1}});
+            break;
+        case HeldAt::FocusSet:
+            trace.SetDelays(
+                {{platform::TraceKind::Cbt, HCBT_SETFOCUS, nullptr, 0, FALSE, kHold, 1}});
+            break;
+        case HeldAt::FocusLost:
+            trace.SetDelays(
+                {{platform::TraceKind::Sent, WM_KILLFOCUS, nullptr, 0, FALSE, kHold, 1}});
+            break;
+        }
+    }
 };
 
 TEST_P(HeldPress, FocusStaysOnTheHeldButtonAndTheReleaseClicksIt) {
@@ -1014,6 +1045,7 @@ TEST_P(HeldPress, FocusStaysOnTheHeldButtonAndTheReleaseClicksIt) {
 
     platform::ThreadTrace trace(program_->Id(), program_->MainThreadId());
     ASSERT_TRUE(trace.Start(form_)) << "the trace DLL does not record in the program's thread";
+    HoldUp(trace, GetParam().heldAt);
     // EnableWindow on another process's window returns once that window's
     // thread has handled it.
     switch (GetParam().what) {
@@ -1027,6 +1059,11 @@ TEST_P(HeldPress, FocusStaysOnTheHeldButtonAndTheReleaseClicksIt) {
         break;
     case DuringThePress::ApplicationWindowActivated:
         ASSERT_NO_FATAL_FAILURE(ActivateFromOutside(trace, application_));
+        break;
+    case DuringThePress::ApplicationThenMainWindowActivated:
+        // The second comes while the first may still be held up.
+        ::SetForegroundWindow(application_);
+        ASSERT_NO_FATAL_FAILURE(ActivateFromOutside(trace, form_));
         break;
     case DuringThePress::Restore: {
         const LONG from = trace.Count();
@@ -1056,9 +1093,30 @@ INSTANTIATE_TEST_SUITE_P(
     HeldPress, HeldPress,
     ::testing::Values(
         PressCase{"InstallDisabledAndEnabledAgain", DuringThePress::InstallDisabledAndEnabledAgain},
+        PressCase{"InstallDisabledAndEnabledAgainHeldAsTheFocusIsSet",
+                  DuringThePress::InstallDisabledAndEnabledAgain, HeldAt::FocusSet},
         PressCase{"WindowDisabledAndEnabledAgain", DuringThePress::WindowDisabledAndEnabledAgain},
+        PressCase{"WindowDisabledAndEnabledAgainHeldAsTheFocusIsLost",
+                  DuringThePress::WindowDisabledAndEnabledAgain, HeldAt::FocusLost},
         PressCase{"ApplicationWindowActivated", DuringThePress::ApplicationWindowActivated},
-        PressCase{"Restore", DuringThePress::Restore}),
+        PressCase{"ApplicationWindowActivatedHeldAsItIsActivated",
+                  DuringThePress::ApplicationWindowActivated, HeldAt::ApplicationActivated},
+        PressCase{"ApplicationWindowActivatedHeldAsTheMainWindowIsActivated",
+                  DuringThePress::ApplicationWindowActivated, HeldAt::MainWindowActivated},
+        PressCase{"ApplicationWindowActivatedHeldAsTheFocusIsSet",
+                  DuringThePress::ApplicationWindowActivated, HeldAt::FocusSet},
+        PressCase{"ApplicationThenMainWindowActivated",
+                  DuringThePress::ApplicationThenMainWindowActivated},
+        PressCase{"ApplicationThenMainWindowActivatedHeldAsTheApplicationWindowIsActivated",
+                  DuringThePress::ApplicationThenMainWindowActivated, HeldAt::ApplicationActivated},
+        PressCase{"ApplicationThenMainWindowActivatedHeldAsTheMainWindowIsActivated",
+                  DuringThePress::ApplicationThenMainWindowActivated, HeldAt::MainWindowActivated},
+        PressCase{"Restore", DuringThePress::Restore},
+        PressCase{"RestoreHeldAsTheApplicationWindowIsActivated", DuringThePress::Restore,
+                  HeldAt::ApplicationActivated},
+        PressCase{"RestoreHeldAsTheMainWindowIsActivated", DuringThePress::Restore,
+                  HeldAt::MainWindowActivated},
+        PressCase{"RestoreHeldAsTheFocusIsSet", DuringThePress::Restore, HeldAt::FocusSet}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -61,6 +61,7 @@ void ThreadTrace::SetDelays(const std::vector<TraceDelay>& delays) {
             slot.wParam = delay.wParam;
             slot.matchWParam = delay.matchWParam;
             slot.milliseconds = delay.milliseconds;
+            ::InterlockedExchange(&slot.skip, delay.skip);
             ::InterlockedExchange(&slot.count, delay.count);
         }
     }

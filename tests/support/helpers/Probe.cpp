@@ -7,8 +7,10 @@
 // argument:
 //
 //   --count-hooks         the program as it is; after the loop ends,
-//                         hooks-left: the error-box placement hooks still
-//                         installed.
+//                         hooks-left: the error-box placement hooks (the
+//                         framework's only CBT hooks) still installed,
+//                         counted here from this executable's imports of the
+//                         hook calls, so that the program keeps no count.
 //   --refuse-window=NAME  the system refuses to create windows of class NAME
 //                         (a CBT hook: the real way CreateWindowEx fails), so
 //                         building the main form fails after its constructor;
@@ -58,6 +60,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "ProbeReport.h"
@@ -220,18 +223,58 @@ int NotTaken(const char* why) {
 int ReportLeftForm() {
     g_report.Add(probe::kForm1Kept, Form1 != nullptr);
     g_report.Add(probe::kMainFormKept, Application->MainForm() != nullptr);
-    g_report.Add(probe::kFormsListed, static_cast<int>(framework::testing::FormCount()));
+    g_report.Add(probe::kFormsListed, static_cast<int>(framework::probe::FormCount()));
     return 0;
 }
 
+// The CBT hooks the framework has set and not yet removed: each error box
+// sets one for its placement and removes it as the box closes.
+decltype(&::SetWindowsHookExW) g_setHook = nullptr;
+decltype(&::UnhookWindowsHookEx) g_unhook = nullptr;
+HHOOK g_cbtHooks[64] = {};
+int g_cbtHooksLeft = 0;
+int g_cbtHooksSet = 0;
+bool g_cbtHooksOverflowed = false;
+
+HHOOK WINAPI CountedSetHook(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
+    HHOOK hook = g_setHook(kind, procedure, module, thread);
+    if (hook && kind == WH_CBT) {
+        ++g_cbtHooksSet;
+        if (g_cbtHooksLeft < static_cast<int>(std::size(g_cbtHooks)))
+            g_cbtHooks[g_cbtHooksLeft++] = hook;
+        else
+            g_cbtHooksOverflowed = true;
+    }
+    return hook;
+}
+
+BOOL WINAPI CountedUnhook(HHOOK hook) {
+    const BOOL removed = g_unhook(hook);
+    for (int i = 0; removed && i < g_cbtHooksLeft; ++i)
+        if (g_cbtHooks[i] == hook) {
+            g_cbtHooks[i] = g_cbtHooks[--g_cbtHooksLeft];
+            break;
+        }
+    return removed;
+}
+
 int CountHooks() {
+    g_setHook = reinterpret_cast<decltype(g_setHook)>(
+        ReplaceImport("user32.dll", "SetWindowsHookExW", reinterpret_cast<void*>(CountedSetHook)));
+    g_unhook = reinterpret_cast<decltype(g_unhook)>(
+        ReplaceImport("user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(CountedUnhook)));
+    if (!g_setHook || !g_unhook)
+        return NotTaken("the hook calls cannot be counted");
     try {
         Application->CreateForm(Form1);
         Application->Run();
     } catch (const framework::Exception& failure) {
         Application->ShowException(failure);
     }
-    g_report.Add(probe::kHooksLeft, framework::testing::PlacementHooksInstalled());
+    // A count that never saw a hook would say nothing.
+    if (g_cbtHooksSet == 0 || g_cbtHooksOverflowed)
+        return NotTaken("the placement hooks were not counted");
+    g_report.Add(probe::kHooksLeft, g_cbtHooksLeft);
     return 0;
 }
 

@@ -92,13 +92,20 @@ void Record(platform::TraceKind kind, HWND hwnd, UINT message, WPARAM wParam, LP
         ::InterlockedExchange(reinterpret_cast<volatile LONG*>(&entry.kind),
                               static_cast<LONG>(kind));
     }
-    for (platform::TraceDelay& delay : trace->delays)
-        if (Matches(delay, kind, hwnd, message, wParam) &&
-            ::InterlockedDecrement(&delay.count) >= 0) {
+    for (platform::TraceDelay& delay : trace->delays) {
+        if (!Matches(delay, kind, hwnd, message, wParam))
+            continue;
+        // Only the program's thread takes from these counts.
+        if (delay.skip > 0) {
+            ::InterlockedDecrement(&delay.skip);
+            continue;
+        }
+        if (::InterlockedDecrement(&delay.count) >= 0) {
             ::InterlockedExchange(&trace->holding, 1);
             ::Sleep(delay.milliseconds);
             ::InterlockedExchange(&trace->holding, 0);
         }
+    }
 }
 
 } // namespace

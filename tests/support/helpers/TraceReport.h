@@ -33,6 +33,7 @@ struct TraceEntry {
 // Holds the program's thread up for milliseconds when a message of that kind
 // reaches that window (any window when null), up to count times: after the
 // entry is recorded, before the window procedure (or the hook chain) sees it.
+// The first skip such messages pass unheld: a later one of several is held.
 struct TraceDelay {
     TraceKind kind;
     UINT message;
@@ -41,6 +42,7 @@ struct TraceDelay {
     BOOL matchWParam;
     DWORD milliseconds;
     LONG count;
+    LONG skip;
 };
 
 constexpr int kMaxTraceDelays = 4;
