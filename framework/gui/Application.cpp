@@ -1,7 +1,7 @@
 // The application object and its hidden window: the message loop, the ways
-// the program ends, and who is activated while a box is open. The state it
-// owns: the one application object, which everything else reaches through
-// Application.
+// the program ends, and the rule that the one form is the main form (who is
+// activated while a box is open is Focus.h's). The state it owns: the one
+// application object, which everything else reaches through Application.
 #include "framework/gui/Application.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The focus of a form and the activation under a box (Focus.h). The state it
+// owns: each form's remembered control, inside that form's TFocus; the open
+// box is looked for afresh each time, never kept.
 #include "framework/gui/Focus.h"
 
 #include <algorithm>
