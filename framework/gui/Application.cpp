@@ -1,7 +1,7 @@
 // The application object and its hidden window: the message loop, the ways
-// the program ends, and who is activated while a box is open. The state it
-// owns: the one application object, which everything else reaches through
-// Application.
+// the program ends, and the rule that the one form is the main form (who is
+// activated while a box is open is Focus.h's). The state it owns: the one
+// application object, which everything else reaches through Application.
 #include "framework/gui/Application.h"
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 
 #include "framework/base/Exceptions.h"
 #include "framework/base/Text.h"
+#include "framework/gui/DialogKeys.h"
 #include "framework/gui/ErrorBox.h"
+#include "framework/gui/Focus.h"
 #include "framework/gui/Forms.h"
 #include "framework/gui/Testing.h"
 #include "framework/gui/Timers.h"
@@ -28,26 +30,6 @@ std::wstring ModuleFileName() {
         }
         path.resize(path.size() * 2);
     }
-}
-
-// An open error box: the one window the application window owns that stays
-// enabled while the box has every other window of the program disabled,
-// shown or hidden with the forms. The innermost when boxes nest.
-struct OpenBoxSearch {
-    HWND owner;
-    const std::vector<std::unique_ptr<TForm>>* forms;
-    HWND found;
-};
-
-BOOL CALLBACK FindOpenBox(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<OpenBoxSearch*>(lParam);
-    if (::GetWindow(hwnd, GW_OWNER) != search->owner || !::IsWindowEnabled(hwnd))
-        return TRUE;
-    for (const auto& form : *search->forms)
-        if (form->Handle() == hwnd)
-            return TRUE;
-    search->found = hwnd;
-    return FALSE;
 }
 
 // The show command the start-up information carries, else SW_SHOWDEFAULT.
@@ -199,7 +181,7 @@ bool TApplication::OfferToDialogKeys(const MSG& message) {
     HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
     for (const auto& form : forms_)
         if (form->Handle() == root)
-            return form->TryDialogKey(message);
+            return TakeDialogKey(message, form->Focus());
     return false;
 }
 
@@ -254,26 +236,6 @@ void TApplication::Minimize() {
     ::ShowWindow(hwnd_, SW_MINIMIZE);
 }
 
-HWND TApplication::OpenBox() const {
-    OpenBoxSearch search{hwnd_, &forms_, nullptr};
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindOpenBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND TApplication::WindowToActivate() const {
-    // Never the forms under a box, even while the box is hidden.
-    if (HWND box = OpenBox())
-        return ::IsWindowVisible(box) ? box : nullptr;
-    if (mainForm_ && mainForm_->Visible() && ::IsWindowEnabled(mainForm_->Handle()))
-        return mainForm_->Handle();
-    return nullptr;
-}
-
-void TApplication::HandActivationOn() {
-    if (HWND target = WindowToActivate())
-        ::SetActiveWindow(target);
-}
-
 void TApplication::Restore() {
     // Once the exit has begun nothing comes back: showing the form would
     // create its window again.
@@ -283,7 +245,7 @@ void TApplication::Restore() {
     minimized_ = false;
     // An open box comes back before the forms it covers: a main window seen
     // again always has its box over it.
-    if (HWND box = OpenBox())
+    if (HWND box = OpenBox(hwnd_))
         ::ShowWindow(box, SW_SHOWNA);
     if (mainForm_ && mainForm_->WindowState() == TWindowState::wsMinimized)
         mainForm_->Show();
@@ -293,7 +255,7 @@ void TApplication::Restore() {
     // activation that comes after this one (the taskbar's, another
     // program's, the window system's late focus events) is handed on the
     // same way in WM_ACTIVATE.
-    HandActivationOn();
+    HandActivationOn(hwnd_, MainFormWindow());
 }
 
 void TApplication::EndSession() {
@@ -304,36 +266,48 @@ void TApplication::EndSession() {
     ::ExitProcess(0);
 }
 
-LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+Answer TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE:
-            Minimize();
-            return 0;
-        case SC_RESTORE:
-            Restore();
-            return 0;
-        }
-        break; // SC_CLOSE: the default handling sends WM_CLOSE
+        return OnSysCommand(wParam & 0xFFF0);
     case WM_CLOSE:
-        // Close on the taskbar button's menu closes the main form.
-        if (mainForm_ && mainForm_->Handle())
-            ::PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
-        return 0;
+        return OnClose();
     case WM_ACTIVATE:
-        // The zero-sized window keeps the activation only while no window
-        // can take it (minimised, or mid-restore): the open box, else the
-        // main form, whatever activated this window and whenever. Kept, it
-        // would hold the focus itself, and the keyboard would do nothing.
-        if (LOWORD(wParam) != WA_INACTIVE) {
-            HandActivationOn();
-            if (::GetActiveWindow() != hwnd_)
-                return 0;
-        }
-        break;
+        return OnActivate(LOWORD(wParam));
     }
-    return DefaultHandling(message, wParam, lParam);
+    return std::nullopt;
+}
+
+Answer TApplication::OnSysCommand(UINT command) {
+    switch (command) {
+    case SC_MINIMIZE:
+        Minimize();
+        return 0;
+    case SC_RESTORE:
+        Restore();
+        return 0;
+    }
+    return std::nullopt; // SC_CLOSE: the default handling sends WM_CLOSE
+}
+
+Answer TApplication::OnClose() {
+    // Close on the taskbar button's menu closes the main form.
+    if (mainForm_ && mainForm_->Handle())
+        ::PostMessageW(mainForm_->Handle(), WM_CLOSE, 0, 0);
+    return 0;
+}
+
+Answer TApplication::OnActivate(UINT state) {
+    // The zero-sized window keeps the activation only while no window can
+    // take it (minimised, or mid-restore): the open box, else the main form,
+    // whatever activated this window and whenever. Kept, it would hold the
+    // focus itself, and the keyboard would do nothing.
+    if (state == WA_INACTIVE)
+        return std::nullopt;
+    HandActivationOn(hwnd_, MainFormWindow());
+    if (::GetActiveWindow() != hwnd_)
+        return 0;
+    return std::nullopt;
 }
 
 void TApplication::WindowDestroyed() {

@@ -53,7 +53,7 @@ class TApplication : public WindowObject, public TFormOwner {
     // Shows the main form as the start-up show command says, then serves the
     // message loop until the quit message arrives.
     void Run();
-    void Terminate() override;
+    void Terminate();
 
     // The standard report of the failure being handled, from inside a catch
     // block: the abort failure is dropped, any other shown. Neither can fail:
@@ -65,14 +65,19 @@ class TApplication : public WindowObject, public TFormOwner {
     void EndSession() override;
     // Minimises the application window alone: the taskbar button stays, the
     // forms go. Also what a minimise of the main form does.
-    void Minimize() override;
-    // The application window holds the activation only for the window that
-    // should have it: the open error box, else the main form. Nothing while
-    // neither is shown.
-    void HandActivationOn() override;
+    void Minimize();
+
+    // The one form is the main form: its close ends the loop (the window
+    // stays as it is), its minimise is the application's (the taskbar button
+    // stays and restores it), and with its window gone for good the program
+    // ends as after a close.
+    void FormCloseAsked(TForm&) override { Terminate(); }
+    void FormMinimizeAsked(TForm&) override { Minimize(); }
+    void FormWindowLost(TForm&) override { Terminate(); }
 
   protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The messages the application window answers, each to its handler.
+    Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Another process destroyed the application window (made it a child of
     // one of its own windows): the program ends as after a close.
     void WindowDestroyed() override;
@@ -92,8 +97,10 @@ class TApplication : public WindowObject, public TFormOwner {
     // for, which may click a button; true when the form took it.
     bool OfferToDialogKeys(const MSG& message);
     void Restore();
-    HWND OpenBox() const;
-    HWND WindowToActivate() const;
+    HWND MainFormWindow() const { return mainForm_ ? mainForm_->Handle() : nullptr; }
+    Answer OnSysCommand(UINT command);
+    Answer OnClose();
+    Answer OnActivate(UINT state);
     // Hides the owned pop-ups and destroys the forms, newest first.
     void RunExitProcedure();
 

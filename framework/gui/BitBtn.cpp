@@ -9,6 +9,7 @@
 #include "framework/base/StoredLayout.h"
 #include "framework/base/Text.h"
 #include "framework/gui/ErrorBox.h"
+#include "framework/gui/Focus.h"
 #include "framework/gui/Handles.h"
 
 namespace framework {
@@ -85,28 +86,40 @@ void TBitBtn::Click() {
     --clicksRunning_;
 }
 
-LRESULT TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+Answer TBitBtn::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDBLCLK:
-        // A double click is a second press, so it clicks a second time.
-        return DefaultHandling(WM_LBUTTONDOWN, wParam, lParam);
+        return OnDoubleClick(wParam, lParam);
     case WM_SETFOCUS:
-        // Before the system redraws us, so the default look is already ours.
-        if (ParentForm())
-            ParentForm()->ControlFocused(this);
-        break;
+        return OnSetFocus();
     case WM_ENABLE:
-        // Disabled or enabled from anywhere, another process too: the focus
-        // moves on, or comes to a button again.
-        if (ParentForm()) {
-            if (wParam)
-                ParentForm()->ControlEnabled(this);
-            else
-                ParentForm()->ControlDisabled(this);
-        }
-        break;
+        return OnEnable(wParam != 0);
     }
-    return DefaultHandling(message, wParam, lParam);
+    return std::nullopt;
+}
+
+Answer TBitBtn::OnDoubleClick(WPARAM keys, LPARAM position) {
+    // A double click is a second press, so it clicks a second time.
+    return DefaultHandling(WM_LBUTTONDOWN, keys, position);
+}
+
+Answer TBitBtn::OnSetFocus() {
+    // Before the system redraws us, so the default look is already ours.
+    if (ParentForm())
+        ParentForm()->Focus().ControlFocused(this);
+    return std::nullopt;
+}
+
+Answer TBitBtn::OnEnable(bool enabled) {
+    // Disabled or enabled from anywhere, another process too: the focus
+    // moves on, or comes to a button again.
+    if (ParentForm()) {
+        if (enabled)
+            ParentForm()->Focus().ControlEnabled(this);
+        else
+            ParentForm()->Focus().ControlDisabled(this);
+    }
+    return std::nullopt;
 }
 
 void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
@@ -117,7 +130,7 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) const {
     const bool focused = (item.itemState & ODS_FOCUS) != 0;
     // The default look belongs to the focused button, and stays with the last
     // focused one while the window is inactive.
-    const bool defaultLook = ParentForm() && ParentForm()->ActiveControl() == this;
+    const bool defaultLook = ParentForm() && ParentForm()->Focus().ActiveControl() == this;
 
     if (defaultLook) {
         ::FrameRect(hdc, &face, ::GetSysColorBrush(COLOR_WINDOWFRAME));

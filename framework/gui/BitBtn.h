@@ -33,12 +33,17 @@ class TBitBtn : public TWinControl {
     TNotifyEvent OnClick;
 
   protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) override;
     // A superclass of the system BUTTON class.
     void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
+    Answer OnDoubleClick(WPARAM keys, LPARAM position);
+    // The focus and enable changes go to the form's focus.
+    Answer OnSetFocus();
+    Answer OnEnable(bool enabled);
+
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::string caption_;

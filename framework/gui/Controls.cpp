@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/base/StoredLayout.h"
+#include "framework/gui/Focus.h"
 
 namespace framework {
 
@@ -46,7 +47,13 @@ bool TWinControl::ReadProperty(const LayoutProperty& property, const EventTable&
 
 void TWinControl::WindowDestroyed() {
     if (ParentForm())
-        ParentForm()->ControlDestroyed(this);
+        ParentForm()->Focus().ControlDestroyed(this);
+}
+
+TWinControl* ControlOf(HWND hwnd, const TControlContainer* form) {
+    WindowObject* object = WindowObject::ObjectOf(hwnd);
+    TWinControl* control = object ? object->AsControl() : nullptr;
+    return control && control->ParentForm() == form ? control : nullptr;
 }
 
 } // namespace framework

@@ -14,6 +14,7 @@ namespace framework {
 class TGraphicControl;
 class TWinControl;
 class TBitBtn;
+class TFocus;
 struct LayoutProperty;
 
 class TObject {
@@ -37,15 +38,8 @@ class TComponent : public TObject {
 // What a control asks of the form it sits on.
 class TControlContainer {
   public:
-    // The control that has, or last had, the focus.
-    virtual TWinControl* ActiveControl() const = 0;
-    virtual void ControlFocused(TWinControl* control) = 0;
-    // The control was disabled, from anywhere: the focus must not stay on it.
-    virtual void ControlDisabled(TWinControl* control) = 0;
-    // The system destroyed the control's window: the form goes on without it.
-    virtual void ControlDestroyed(TWinControl* control) = 0;
-    // The control was enabled again: it takes the focus if no control has it.
-    virtual void ControlEnabled(TWinControl* control) = 0;
+    // Where the control reports its focus, enabling and destruction.
+    virtual TFocus& Focus() = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 
@@ -94,6 +88,7 @@ class TGraphicControl : public TControl {
 class TWinControl : public TControl, public WindowObject {
   public:
     TWinControl* AsWinControl() override { return this; }
+    TWinControl* AsControl() override { return this; }
     int TabOrder() const { return tabOrder_; }
     bool ReadProperty(const LayoutProperty& property, const EventTable& events) override;
     virtual void CreateHandle(HWND parent, HFONT font) = 0;
@@ -104,5 +99,9 @@ class TWinControl : public TControl, public WindowObject {
   private:
     int tabOrder_ = -1;
 };
+
+// The control of form whose window hwnd is, found through the window map;
+// null for any other window, whoever named it.
+TWinControl* ControlOf(HWND hwnd, const TControlContainer* form);
 
 } // namespace framework

@@ -216,92 +216,45 @@ void TForm::ShowInState(TWindowState state, int showCommand) {
     ::ShowWindow(hwnd_, showCommand);
 }
 
-void TForm::ControlFocused(TWinControl* control) {
-    if (activeControl_ == control)
-        return;
-    TWinControl* previous = activeControl_;
-    activeControl_ = control;
-    // The default-button look moves with the focus.
-    if (previous && previous->Handle())
-        ::InvalidateRect(previous->Handle(), nullptr, FALSE);
-}
-
-void TForm::ControlDisabled(TWinControl* control) {
-    // The focus stays on a button: the next one that can take it, if any.
-    if (activeControl_ == control)
-        FocusFirstControl();
-}
-
-void TForm::ControlDestroyed(TWinControl* control) {
-    // The form carries on with the controls it has left.
-    if (activeControl_ != control)
-        return;
-    activeControl_ = nullptr;
-    FocusFirstControl();
-}
-
-void TForm::FocusFirstControl() {
-    // The focus stays on a button: the next one that can take it. With none
-    // left, the window keeps it itself (some systems leave it on the disabled
-    // button, others on no window at all) until a button is enabled again.
-    const auto list = TabList();
-    const bool active = ::GetActiveWindow() == hwnd_;
-    if (list.empty()) {
-        if (active)
-            ::SetFocus(hwnd_);
-        return;
-    }
-    if (active)
-        ::SetFocus(list.front()->Handle());
-    else
-        ControlFocused(list.front()); // focused when the window is activated
-}
-
 void TForm::WindowDestroyed() {
-    // The one form is the main form: with its window gone for good, the
-    // program ends as after a close.
-    owner_->Terminate();
+    // Another process took the window and destroyed it.
+    owner_->FormWindowLost(*this);
 }
 
-void TForm::ControlEnabled(TWinControl* control) {
-    if (::GetActiveWindow() == hwnd_ && !FocusOnEnabledControl())
-        ::SetFocus(control->Handle());
+TBitBtn* TForm::ChildButton(HWND hwnd) const {
+    TWinControl* control = ControlOf(hwnd, this);
+    return control && ::GetParent(hwnd) == hwnd_ ? control->AsButton() : nullptr;
 }
 
-bool TForm::FocusOnEnabledControl() const {
-    const TWinControl* focused = ControlOf(::GetFocus());
-    return focused && ::IsWindowEnabled(focused->Handle());
+Answer TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        return OnPaint();
+    case WM_DRAWITEM:
+        return OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_COMMAND:
+        return OnCommand(HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_ACTIVATE:
+        return OnActivate(LOWORD(wParam), HIWORD(wParam) != 0);
+    case WM_SETFOCUS:
+        return OnSetFocus();
+    case WM_ENABLE:
+        return OnEnable(wParam != 0);
+    case WM_SYSCOMMAND:
+        return OnSysCommand(wParam & 0xFFF0);
+    case WM_CLOSE:
+        return OnClose();
+    case WM_QUERYENDSESSION:
+        return OnQueryEndSession();
+    case WM_ENDSESSION:
+        return OnEndSession(wParam != 0);
+    case WM_WINDOWPOSCHANGED:
+        return OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lParam));
+    }
+    return std::nullopt;
 }
 
-std::vector<TWinControl*> TForm::TabList() const {
-    std::vector<TWinControl*> list;
-    for (TControl* control : controls_)
-        if (auto* windowed = control->AsWinControl())
-            if (windowed->Handle() && ::IsWindowVisible(windowed->Handle()) &&
-                ::IsWindowEnabled(windowed->Handle()))
-                list.push_back(windowed);
-    std::stable_sort(list.begin(), list.end(),
-                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    return list;
-}
-
-TWinControl* TForm::ControlOf(HWND hwnd) const {
-    // A control whose window is gone has none: null names no control.
-    if (!hwnd)
-        return nullptr;
-    for (TControl* control : controls_)
-        if (auto* windowed = control->AsWinControl())
-            if (windowed->Handle() == hwnd)
-                return windowed;
-    return nullptr;
-}
-
-TBitBtn* TForm::ButtonOf(HWND hwnd) const {
-    TWinControl* control = ControlOf(hwnd);
-    return control ? control->AsButton() : nullptr;
-}
-
-void TForm::Paint() {
+Answer TForm::OnPaint() {
     PaintDc paint(hwnd_);
     try {
         // Creation order: the bevel comes after the picture.
@@ -317,103 +270,72 @@ void TForm::Paint() {
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         throw;
     }
+    return 0;
 }
 
-LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (TBitBtn* button = ButtonOf(item->hwndItem)) {
-            button->DrawItem(*item);
-            return TRUE;
-        }
-        break;
-    }
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED)
-            if (TBitBtn* button = ButtonOf(reinterpret_cast<HWND>(lParam))) {
-                button->Click();
-                return 0;
-            }
-        break;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-            // Disabled under the error box (activated by another program or
-            // by the window system): the box takes the activation, so that
-            // Enter reaches it.
-            if (!::IsWindowEnabled(hwnd_)) {
-                owner_->HandActivationOn();
-                if (::GetActiveWindow() != hwnd_)
-                    return 0;
-            }
-            // First activation: the first control in tab order; later on, the
-            // control that had the focus last.
-            TWinControl* target = activeControl_;
-            if (!target || !::IsWindowEnabled(target->Handle())) {
-                const auto list = TabList();
-                target = list.empty() ? nullptr : list.front();
-            }
-            // A focus refused (the window disabled) stays with the window.
-            if (target) {
-                ::SetFocus(target->Handle());
-                if (::GetFocus() == target->Handle())
-                    return 0;
-            }
-        }
-        break;
-    case WM_SETFOCUS:
-        if (activeControl_ && activeControl_->Handle() &&
-            ::IsWindowEnabled(activeControl_->Handle())) {
-            ::SetFocus(activeControl_->Handle());
-            return 0;
-        }
-        break;
-    case WM_ENABLE:
-        // Disabling the window may have taken the focus away; enabled again,
-        // it goes back to the last focused button. Enabled while the
-        // application window holds the activation (it took it while this
-        // window could not), the activation comes back here first.
-        if (wParam) {
-            const HWND active = ::GetActiveWindow();
-            if (active == owner_->Handle())
-                owner_->HandActivationOn();
-            else if (active == hwnd_ && !FocusOnEnabledControl() && activeControl_ &&
-                     ::IsWindowEnabled(activeControl_->Handle()))
-                ::SetFocus(activeControl_->Handle());
-        }
-        break;
-    case WM_SYSCOMMAND:
-        // The main form's minimise (the one form is the main form) is the
-        // application's: the taskbar button stays and restores it.
-        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-            owner_->Minimize();
-            return 0;
-        }
-        break;
-    case WM_CLOSE:
-        // The one form is the main form: the window stays as it is, the
-        // application ends its loop.
-        owner_->Terminate();
-        return 0;
-    // The one place for the end of the session: Windows tells every
-    // top-level window, and the end needs no question.
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam)
-            owner_->EndSession();
-        return 0;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (position->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
-            owner_->FormVisibilityChanged();
-        break;
-    }
-    }
-    return DefaultHandling(message, wParam, lParam);
+Answer TForm::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    TBitBtn* button = ChildButton(item.hwndItem);
+    if (!button)
+        return std::nullopt;
+    button->DrawItem(item);
+    return TRUE;
+}
+
+Answer TForm::OnCommand(UINT code, HWND control) {
+    TBitBtn* button = code == BN_CLICKED ? ChildButton(control) : nullptr;
+    if (!button)
+        return std::nullopt;
+    button->Click();
+    return 0;
+}
+
+Answer TForm::OnActivate(UINT state, bool minimized) {
+    if (state == WA_INACTIVE || minimized || !focus_.FormActivated(owner_->Handle()))
+        return std::nullopt;
+    return 0;
+}
+
+Answer TForm::OnSetFocus() {
+    if (!focus_.FormFocused())
+        return std::nullopt;
+    return 0;
+}
+
+Answer TForm::OnEnable(bool enabled) {
+    if (enabled)
+        focus_.FormEnabled(owner_->Handle());
+    return std::nullopt;
+}
+
+Answer TForm::OnSysCommand(UINT command) {
+    if (command != SC_MINIMIZE)
+        return std::nullopt;
+    owner_->FormMinimizeAsked(*this);
+    return 0;
+}
+
+Answer TForm::OnClose() {
+    // The window stays as it is: what a close does is the owner's.
+    owner_->FormCloseAsked(*this);
+    return 0;
+}
+
+// The one place for the end of the session: Windows tells every top-level
+// window, and the end needs no question.
+Answer TForm::OnQueryEndSession() {
+    return TRUE;
+}
+
+Answer TForm::OnEndSession(bool ending) {
+    if (ending)
+        owner_->EndSession();
+    return 0;
+}
+
+Answer TForm::OnWindowPosChanged(const WINDOWPOS& position) {
+    if (position.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+        owner_->FormVisibilityChanged();
+    return std::nullopt;
 }
 
 } // namespace framework

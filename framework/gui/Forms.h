@@ -7,6 +7,7 @@
 
 #include "framework/base/FormProperties.h"
 #include "framework/gui/Controls.h"
+#include "framework/gui/Focus.h"
 #include "framework/gui/Handles.h"
 #include "framework/gui/Window.h"
 
@@ -18,13 +19,13 @@ class TForm;
 class TFormOwner {
   public:
     virtual HWND Handle() const = 0;
-    virtual void Terminate() = 0;
     virtual void EndSession() = 0;
     virtual void FormVisibilityChanged() = 0;
-    virtual void Minimize() = 0;
-    // Activates the window that should be active: a form disabled under a box
-    // passes its activation to the box, a form enabled again takes it back.
-    virtual void HandActivationOn() = 0;
+    // What the program's own rule makes of a form's close, its minimise and
+    // the loss of its window (the one form is the main form: Application.h).
+    virtual void FormCloseAsked(TForm& form) = 0;
+    virtual void FormMinimizeAsked(TForm& form) = 0;
+    virtual void FormWindowLost(TForm& form) = 0;
 
   protected:
     ~TFormOwner() = default;
@@ -34,8 +35,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // A top-level window built from a stored layout: a fixed single border with
 // only the system menu, the button-face background, one font for every
-// control, graphic controls painted in creation order, and dialog keyboard
-// handling over its buttons.
+// control, graphic controls painted in creation order, and a focus over its
+// buttons (Focus.h) that the dialog keys move (DialogKeys.h).
 class TForm : public TComponent, public WindowObject, public TControlContainer {
   public:
     ~TForm() override;
@@ -50,16 +51,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state) { windowState_ = state; }
 
-    TWinControl* ActiveControl() const override { return activeControl_; }
-    void ControlFocused(TWinControl* control) override;
-    void ControlDisabled(TWinControl* control) override;
-    void ControlDestroyed(TWinControl* control) override;
-    void ControlEnabled(TWinControl* control) override;
-
-    // Offered every keyboard message for this window before it is translated:
-    // takes it as a dialog key or mnemonic, which may click a button, and
-    // then returns true (framework/gui/DialogKeys.cpp).
-    bool TryDialogKey(const MSG& message);
+    TFocus& Focus() override { return focus_; }
 
   protected:
     // className names both the stored layout resource and the window class.
@@ -69,26 +61,31 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     // control's, binding events from the table. Scales for the display after.
     void ReadStoredLayout(const std::vector<TControl*>& controls, const EventTable& events);
 
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The messages the form answers, each to its handler below.
+    Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void WindowDestroyed() override;
     void PreRegisterClass(WNDCLASSEXW& windowClass) override;
 
   private:
+    Answer OnPaint();
+    // Notifications of a child button go back to the button's own object.
+    Answer OnDrawItem(const DRAWITEMSTRUCT& item);
+    Answer OnCommand(UINT code, HWND control);
+    Answer OnActivate(UINT state, bool minimized);
+    Answer OnSetFocus();
+    Answer OnEnable(bool enabled);
+    Answer OnSysCommand(UINT command);
+    Answer OnClose();
+    Answer OnQueryEndSession();
+    Answer OnEndSession(bool ending);
+    Answer OnWindowPosChanged(const WINDOWPOS& position);
+
     void ScaleToDisplay();
-    void Paint();
     void CenterOnScreen();
     void ShowInState(TWindowState state, int showCommand);
-    // The focus goes to the first control in tab order that can take it.
-    void FocusFirstControl();
-    // Tab and the arrows: the focus to the next or previous control in tab order.
-    void SelectNext(TWinControl* from, bool forward);
-    std::vector<TWinControl*> TabList() const;
-    TWinControl* ControlOf(HWND hwnd) const;
-    // The focus is on one of our buttons that can take it.
-    bool FocusOnEnabledControl() const;
-    TBitBtn* ButtonOf(HWND hwnd) const;
-    // A button that a key may click: enabled and visible, in an enabled form.
-    bool Clickable(TBitBtn* button) const;
+    // A button of this form whose window is still a child of the form's,
+    // found through the window map; null for any other window.
+    TBitBtn* ChildButton(HWND hwnd) const;
     void SetIcon();
 
     TFormOwner* owner_;
@@ -99,7 +96,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     bool shownBefore_ = false;
     TWindowState windowState_ = TWindowState::wsNormal;
     std::vector<TControl*> controls_;
-    TWinControl* activeControl_ = nullptr;
+    TFocus focus_{*this, *this, controls_};
     UniqueFont font_;
     UniqueIcon icon_;
 };

@@ -153,6 +153,11 @@ void WindowObject::DestroyWindowHandle() {
     ForgetDestroyedWindows();
 }
 
+WindowObject* WindowObject::ObjectOf(HWND hwnd) {
+    // No binding has a null window.
+    return hwnd ? g_binding.windows.Find(hwnd) : nullptr;
+}
+
 void WindowObject::Detach() {
     g_binding.windows.RemoveFirst(
         [this](const Binding& binding) { return binding.object == this; });
@@ -214,7 +219,10 @@ LRESULT WindowObject::Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     }
     // A failure skips the rest of the handling: the message counts as taken.
     LRESULT result = 0;
-    RunGuarded([&] { result = target->HandleMessage(message, wParam, lParam); });
+    RunGuarded([&] {
+        const Answer answer = target->HandleMessage(message, wParam, lParam);
+        result = answer ? *answer : target->DefaultHandling(message, wParam, lParam);
+    });
     return result;
 }
 

@@ -2,7 +2,15 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace framework {
+
+class TWinControl;
+
+// A handler's answer to a message: its result, or none to leave the message
+// to the window's default handling.
+using Answer = std::optional<LRESULT>;
 
 // One window of ours, as WindowObject::Create makes it: CreateWindowEx's
 // arguments by name, the class it belongs to, and what a refusal says.
@@ -23,7 +31,7 @@ struct CreateArgs {
 
 // The object behind one of our windows. One static procedure binds it at
 // WM_NCCREATE and hands every message to HandleMessage inside RunGuarded
-// (framework/gui/ErrorBox.h).
+// (framework/gui/ErrorBox.h), then to DefaultHandling unless it answered.
 //
 // The object of a window is found in a map inside the process, never through
 // anything the window carries: any process can write a window's user data,
@@ -49,6 +57,11 @@ class WindowObject {
     virtual ~WindowObject();
 
     HWND Handle() const { return hwnd_; }
+    // The object bound to one of our windows; null for any other window.
+    static WindowObject* ObjectOf(HWND hwnd);
+    // What the object is, for one found by its window (built without RTTI):
+    // a control on a form, or null.
+    virtual TWinControl* AsControl() { return nullptr; }
     // Cuts the window loose from this object, so that the messages of its
     // destruction no longer reach an object that is going away.
     void Detach();
@@ -77,7 +90,8 @@ class WindowObject {
     // StandardProcedure and the arrow cursor.
     virtual void PreRegisterClass(WNDCLASSEXW& windowClass);
 
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The messages the window answers, each handed to its named handler.
+    virtual Answer HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // What the window does with a message we do not take.
     virtual LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
     // The system destroyed the window without the framework asking; Handle()

@@ -368,6 +368,35 @@ INSTANTIATE_TEST_SUITE_P(
                    ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED),
                                   reinterpret_cast<LPARAM>(ForeignWindow()));
                }},
+        // Only a button that is a child of the form is drawn or clicked: a
+        // notification naming the form itself or the application window finds
+        // nothing, sent or posted.
+        Attack{"DrawItemAndCommandNamingTheProgramsOtherWindows",
+               [](HWND form, HWND, HWND application) {
+                   HDC dc = ::GetDC(ForeignWindow());
+                   for (HWND named : {form, application}) {
+                       DRAWITEMSTRUCT item{ODT_BUTTON,      1, 0, ODA_DRAWENTIRE, 0, named, dc,
+                                           {0, 0, 225, 25}, 0};
+                       SendBounded(form, WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item));
+                       SendBounded(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED),
+                                   reinterpret_cast<LPARAM>(named));
+                       ::PostMessageW(form, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED),
+                                      reinterpret_cast<LPARAM>(named));
+                   }
+                   ::ReleaseDC(ForeignWindow(), dc);
+               }},
+        // Taken out of the form, the button is no longer its child: a command
+        // to the form naming it clicks nothing. Put back, it clicks again.
+        Attack{"CommandNamingAButtonTakenFromTheForm",
+               [](HWND form, HWND install, HWND application) {
+                   ASSERT_TRUE(::SetParent(install, application)) << "the button was not taken";
+                   EXPECT_TRUE(SendBounded(form, WM_COMMAND,
+                                           MAKEWPARAM(::GetDlgCtrlID(install), BN_CLICKED),
+                                           reinterpret_cast<LPARAM>(install)))
+                       << "the command opened a box, or the program does not answer";
+                   EXPECT_FALSE(e2e::VendorKeyExists()) << "the command clicked the taken button";
+                   EXPECT_TRUE(::SetParent(install, form)) << "the button was not put back";
+               }},
         Attack{"WindowPosChangedSent",
                [](HWND form, HWND install, HWND application) {
                    for (HWND target : {form, install, application}) {
