@@ -3,7 +3,6 @@
 #include <string>
 
 #include "framework/base/StoredLayout.h"
-#include "framework/gui/Focus.h"
 
 namespace framework {
 
@@ -47,7 +46,7 @@ bool TWinControl::ReadProperty(const LayoutProperty& property, const EventTable&
 
 void TWinControl::WindowDestroyed() {
     if (ParentForm())
-        ParentForm()->Focus().ControlDestroyed(this);
+        ParentForm()->ControlDestroyed(this);
 }
 
 TWinControl* ControlOf(HWND hwnd, const TControlContainer* form) {

@@ -40,6 +40,9 @@ class TControlContainer {
   public:
     // Where the control reports its focus, enabling and destruction.
     virtual TFocus& Focus() = 0;
+    // Told when a control's window is gone for good; declared here so that a
+    // control needs nothing above it to say so.
+    virtual void ControlDestroyed(TWinControl* control) = 0;
     // The colour of the form's font, as the system's colours are now.
     virtual COLORREF FontColor() const = 0;
 

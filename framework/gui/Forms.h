@@ -52,6 +52,7 @@ class TForm : public TComponent, public WindowObject, public TControlContainer {
     void SetWindowState(TWindowState state) { windowState_ = state; }
 
     TFocus& Focus() override { return focus_; }
+    void ControlDestroyed(TWinControl* control) override { focus_.ControlDestroyed(control); }
 
   protected:
     // className names both the stored layout resource and the window class.
