@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "InProcess.h"
 #include "ProbeReport.h"
 
 namespace e2e {
@@ -124,41 +125,28 @@ Difference Compare(const Image& a, const Image& b) {
                                             {IDI_WARNING, "warning"},
                                             {IDI_INFORMATION, "information"},
                                             {IDI_QUESTION, "question"}};
-    const SIZE size = ClientSize(control);
-    Image shown;
-    std::vector<Difference> differences;
-    // The box may not have painted yet: wait for the expected icon a while.
-    WaitUntil(
-        [&] {
-            shown = CaptureClient(control);
-            if (shown.width != size.cx || shown.height != size.cy || shown.pixels.empty())
-                return false;
-            // The icons' corners let the control's background through.
-            const COLORREF background = shown.At(0, 0);
-            differences.clear();
-            bool matches = false;
-            for (const Candidate& candidate : kCandidates) {
-                const Image drawn =
-                    DrawIconOver(::LoadIconA(nullptr, candidate.id), size.cx, size.cy, background);
-                differences.push_back(Compare(shown, drawn));
-                if (candidate.id == icon)
-                    matches = differences.back().pixels == 0;
-            }
-            return matches;
-        },
-        3000);
+    // Read in the box's process: a capture of the screen shows whatever
+    // window another program opens over the box.
+    const std::optional<Image> shown = platform::PaintedIconControl(control);
+    if (!shown)
+        return ::testing::AssertionFailure() << "the icon control could not be read in its process";
+    // The icons' corners let the control's background through.
+    const COLORREF background = shown->At(0, 0);
     std::string report;
     bool matched = false;
-    for (size_t i = 0; i < differences.size(); ++i) {
+    for (const Candidate& candidate : kCandidates) {
+        const Image drawn = DrawIconOver(::LoadIconA(nullptr, candidate.id), shown->width,
+                                         shown->height, background);
+        const Difference difference = Compare(*shown, drawn);
         char line[96];
-        std::snprintf(line, sizeof line, "; %s icon: %d pixels differ, by up to %d",
-                      kCandidates[i].name, differences[i].pixels, differences[i].largest);
+        std::snprintf(line, sizeof line, "; %s icon: %d pixels differ, by up to %d", candidate.name,
+                      difference.pixels, difference.largest);
         report += line;
-        if (kCandidates[i].id == icon && differences[i].pixels == 0)
+        if (candidate.id == icon && drawn.width > 0 && difference.pixels == 0)
             matched = true;
     }
     if (!matched)
-        return ::testing::AssertionFailure() << "the box's " << size.cx << "x" << size.cy
+        return ::testing::AssertionFailure() << "the box's " << shown->width << "x" << shown->height
                                              << " icon is not the one expected" << report;
     return ::testing::AssertionSuccess() << "the expected icon" << report;
 }

@@ -46,9 +46,9 @@ POINT CentredOnWorkArea(const RECT& outer);
                                         COLORREF background);
 
 // The message box shows the system icon of that id (IDI_ERROR, ...): its
-// icon control's pixels on the screen are the icon as this process draws it
-// over the control's own background, and not the other system icons of a
-// box. On failure, how far the pixels are from each.
+// icon control's pixels, as it paints them in its own process, are the icon
+// as this process draws it over the control's own background. On failure,
+// how far the pixels are from each system icon of a box.
 ::testing::AssertionResult BoxShowsSystemIcon(HWND box, LPCSTR icon);
 
 // The test build's report has the line "check: value"; on failure, what it

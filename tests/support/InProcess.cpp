@@ -1,11 +1,17 @@
 #include "InProcess.h"
 
+#include <functional>
+
 #include "Driver.h"
 
 namespace platform {
 
-std::optional<Inspection> InspectProgram(DWORD threadId, HWND application, HWND form,
-                                         const RECT& capture) {
+namespace {
+
+// Hooks the thread, lets fill set the driver's part of the shared report,
+// wakes the hook with WM_NULL posted to the window and waits for the report.
+std::optional<Inspection> Inspect(DWORD threadId, HWND wake,
+                                  const std::function<void(Inspection&)>& fill) {
     wchar_t name[64];
     InspectionName(name, ::GetCurrentProcessId());
     HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
@@ -22,13 +28,11 @@ std::optional<Inspection> InspectProgram(DWORD threadId, HWND application, HWND 
     HHOOK installed = hook ? ::SetWindowsHookExW(WH_GETMESSAGE, hook, dll, threadId) : nullptr;
     if (shared && installed) {
         *shared = Inspection{};
-        shared->application = application;
-        shared->form = form;
-        shared->capture = capture;
+        fill(*shared);
         // A message posted while the DLL is still loading may pass unseen:
         // posted again until the report comes.
         const bool done = e2e::WaitUntil([&] {
-            ::PostMessageW(application, WM_NULL, kInspectMagic, ::GetCurrentProcessId());
+            ::PostMessageW(wake, WM_NULL, kInspectMagic, ::GetCurrentProcessId());
             return e2e::WaitUntil([&] { return shared->done != 0; }, 500);
         });
         if (done)
@@ -42,6 +46,32 @@ std::optional<Inspection> InspectProgram(DWORD threadId, HWND application, HWND 
         ::UnmapViewOfFile(shared);
     ::CloseHandle(mapping);
     return result;
+}
+
+} // namespace
+
+std::optional<Inspection> InspectProgram(DWORD threadId, HWND application, HWND form,
+                                         const RECT& capture) {
+    return Inspect(threadId, application, [&](Inspection& report) {
+        report.application = application;
+        report.form = form;
+        report.capture = capture;
+    });
+}
+
+std::optional<e2e::Image> PaintedIconControl(HWND control) {
+    HWND box = ::GetAncestor(control, GA_ROOT);
+    const std::optional<Inspection> inside =
+        Inspect(::GetWindowThreadProcessId(control, nullptr), box,
+                [&](Inspection& report) { report.iconControl = control; });
+    if (!inside || inside->iconWidth <= 0 || inside->iconHeight <= 0)
+        return std::nullopt;
+    e2e::Image image;
+    image.width = inside->iconWidth;
+    image.height = inside->iconHeight;
+    image.pixels.assign(inside->iconPixels,
+                        inside->iconPixels + static_cast<size_t>(image.width) * image.height);
+    return image;
 }
 
 int ImageWithBits(const Inspection& inspection, WORD bits) {

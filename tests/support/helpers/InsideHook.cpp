@@ -145,6 +145,40 @@ void CaptureForm(platform::Inspection& report) {
     ::ReleaseDC(report.form, window);
 }
 
+// What the icon control paints, as it paints it on the screen, into a DIB.
+void ReadIconControl(platform::Inspection& report) {
+    HWND control = report.iconControl;
+    RECT client{};
+    ::GetClientRect(control, &client);
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0 || width > platform::kMaxIconControlSide ||
+        height > platform::kMaxIconControlSide)
+        return;
+    BITMAPINFO info = TopDown32Bits(width, height);
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = ::CreateCompatibleDC(nullptr);
+    if (dib && memory) {
+        HGDIOBJ old = ::SelectObject(memory, dib);
+        // Shows through wherever the control paints nothing.
+        HBRUSH brush = ::CreateSolidBrush(kBackground);
+        ::FillRect(memory, &client, brush);
+        ::DeleteObject(brush);
+        ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+        ::GdiFlush();
+        const DWORD* pixels = static_cast<const DWORD*>(bits);
+        for (int i = 0; i < width * height; ++i)
+            report.iconPixels[i] = pixels[i] & 0x00FFFFFF;
+        report.iconWidth = width;
+        report.iconHeight = height;
+        ::SelectObject(memory, old);
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    if (dib)
+        ::DeleteObject(dib);
+}
+
 void Inspect(DWORD driverProcessId) {
     wchar_t name[64];
     platform::InspectionName(name, driverProcessId);
@@ -153,7 +187,10 @@ void Inspect(DWORD driverProcessId) {
         return;
     auto* report = static_cast<platform::Inspection*>(
         ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(platform::Inspection)));
-    if (report && !report->done) {
+    if (report && !report->done && report->iconControl) {
+        ReadIconControl(*report);
+        ::InterlockedExchange(&report->done, 1);
+    } else if (report && !report->done) {
         HDC screen = ::GetDC(nullptr);
         report->screenBits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
         ::ReleaseDC(nullptr, screen);

@@ -13,6 +13,7 @@ constexpr WPARAM kInspectMagic = 0x5A534B49; // "ZSKI"
 constexpr int kMaxMenuItems = 32;
 constexpr int kMaxIconImages = 8;
 constexpr int kMaxCapturePixels = 320 * 140;
+constexpr int kMaxIconControlSide = 64;
 
 struct IconMatch {
     BOOL present;                   // the window has a large icon
@@ -25,6 +26,8 @@ struct Inspection {
     HWND application;
     HWND form;
     RECT capture; // of the form's client area, read in the program (empty: none)
+    // A message box's icon control: when set, the DLL reads that alone.
+    HWND iconControl;
     // Filled in the program; done is set last.
     LONG done;
     int screenBits;
@@ -38,6 +41,11 @@ struct Inspection {
     // alone knows the colours it realised on a palette display: 0x00RRGGBB,
     // top row first.
     DWORD pixels[kMaxCapturePixels];
+    // The icon control as it paints itself (WM_PRINTCLIENT) into a bitmap in
+    // its own process, which no window on the screen can cover: 0x00RRGGBB,
+    // top row first. Zero sizes: it could not be read.
+    int iconWidth, iconHeight;
+    DWORD iconPixels[kMaxIconControlSide * kMaxIconControlSide];
 };
 
 inline void InspectionName(wchar_t* name, DWORD driverProcessId) {
