@@ -240,9 +240,12 @@ end_processes_with() {
     done
     # A second look, in case one of them had started another.
     for _ in 1 2 3; do
-        mapfile -t found < <(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)
+        # Read to its end before anything is judged: the grep carries the
+        # entry too, and a process substitution's grep may still be running.
+        mapfile -t found <<<"$(grep -lzxF -- "$entry" /proc/[0-9]*/environ 2>/dev/null)"
         pids=()
         for environ in "${found[@]}"; do
+            [[ -n $environ ]] || continue
             pid=${environ#/proc/} pid=${pid%/environ}
             [[ $ours == *" $pid "* ]] || ! _skirmish_running "$pid" || pids+=("$pid")
         done
