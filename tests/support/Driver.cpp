@@ -371,6 +371,18 @@ COLORREF Image::At(int x, int y) const {
 
 namespace {
 
+// A DIB of 32 bits per pixel, the top row first.
+BITMAPINFO TopDown32Bits(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // Copies width x height pixels from source at x,y into a 32-bit image; a
 // different source size is stretched by dropping rows and columns
 // (COLORONCOLOR), as the program stretches its picture.
@@ -383,13 +395,7 @@ Image CaptureFrom(HDC source, int x, int y, int width, int height, int sourceWid
     Image image;
     if (!source || width <= 0 || height <= 0)
         return image;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32Bits(width, height);
     void* bits = nullptr;
     HBITMAP dib = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC memory = ::CreateCompatibleDC(source);
@@ -462,13 +468,7 @@ Image DrawIconOver(HICON icon, int width, int height, COLORREF background) {
     Image image;
     if (!icon || width <= 0 || height <= 0)
         return image;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32Bits(width, height);
     void* bits = nullptr;
     HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC memory = ::CreateCompatibleDC(nullptr);
