@@ -111,7 +111,7 @@ start_test_wine() {
 # made; another run (the harness's nested one) makes its own. The holder ends
 # with stop_test_env, or with the shell that started it, however that ends.
 start_wine10_userns() {
-    local pid ns="" mine waited
+    local pid ns
     if [[ -n ${SKIRMISH_WINE10_USERNS:-} ]]; then
         local held_pid held_ns held_run
         read -r held_pid held_ns held_run <<<"$SKIRMISH_WINE10_USERNS"
@@ -120,12 +120,39 @@ start_wine10_userns() {
             return 0
         fi
     fi
+    # Once more if the first holder fails: it failed rarely, on a loaded
+    # machine, for a reason not yet known, so each failure says what it was.
+    local attempt reason=""
+    for attempt in 1 2; do
+        _skirmish_start_userns_holder && break
+        reason=$_skirmish_holder_failure
+        if [[ $attempt == 1 ]]; then
+            echo "wine-env: the user namespace's holder failed ($reason); starting another" >&2
+        else
+            echo "wine-env: no user namespace for Wine 10 (unshare --user --map-current-user: $reason)" >&2
+            return 1
+        fi
+    done
+    pid=$_skirmish_holder_pid
+    ns=$_skirmish_holder_ns
+    _skirmish_userns_pid=$pid
+    export SKIRMISH_WINE10_USERNS="$pid $ns ${SKIRMISH_TEST_RUN:-none}"
+}
+
+# One try at the holder: sets _skirmish_holder_pid and _skirmish_holder_ns, or
+# _skirmish_holder_failure with what its start printed and how it ended.
+_skirmish_start_userns_holder() {
+    local pid ns="" mine waited errors status
     mine=$(readlink /proc/self/ns/user)
+    errors=$(mktemp "${TMPDIR:-/tmp}/skirmish-userns.XXXXXX") || {
+        _skirmish_holder_failure="no file for its messages"
+        return 1
+    }
     # Started from this shell itself, so that its death signal follows this
     # shell; in the background, so that Ctrl+C reaches it only through
     # stop_test_env, after the Wine servers that live in it.
     env -u WINEPREFIX unshare --user --map-current-user -- setpriv --pdeathsig KILL -- \
-        sleep infinity </dev/null >/dev/null 2>&1 &
+        sleep infinity </dev/null >/dev/null 2>"$errors" &
     pid=$!
     for ((waited = 0; waited < 100; waited++)); do
         if [[ $(cat "/proc/$pid/comm" 2>/dev/null) == sleep ]]; then
@@ -136,14 +163,25 @@ start_wine10_userns() {
         ns=""
         sleep 0.1
     done
-    if [[ -z $ns ]]; then
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        echo "wine-env: no user namespace for Wine 10 (unshare --user --map-current-user failed)" >&2
-        return 1
+    if [[ -n $ns ]]; then
+        rm -f "$errors"
+        _skirmish_holder_pid=$pid
+        _skirmish_holder_ns=$ns
+        return 0
     fi
-    _skirmish_userns_pid=$pid
-    export SKIRMISH_WINE10_USERNS="$pid $ns ${SKIRMISH_TEST_RUN:-none}"
+    if _skirmish_running "$pid"; then
+        kill -KILL "$pid" 2>/dev/null || true
+        status="no namespace of its own after 10 s"
+    else
+        status="it ended"
+    fi
+    wait "$pid" 2>/dev/null
+    status+=" with status $?"
+    local printed
+    printed=$(tr '\n' ' ' <"$errors")
+    _skirmish_holder_failure="$status; it printed: ${printed% }"
+    rm -f "$errors"
+    return 1
 }
 
 start_xvfb() {
