@@ -1119,5 +1119,82 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"RestoreHeldAsTheFocusIsSet", DuringThePress::Restore, HeldAt::FocusSet}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.label); });
 
+// ---- The first click after a restore
+
+// Started minimised and restored from outside (the taskbar, another program),
+// the program takes the very first click on either button: a BM_CLICK posted
+// right behind the restore, or one posted or made with the mouse once the
+// window is back, at once or 800 ms later, which is when an audit once saw
+// the click go unanswered.
+enum class ClickWay { Posted, Mouse };
+enum class ClickWhen { QueuedBehindTheRestore, OnceShown, Later };
+
+struct FirstClickCase {
+    const char* label;
+    Target button;
+    ClickWay way;
+    ClickWhen when;
+};
+void PrintTo(const FirstClickCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class FirstClickAfterRestore : public OutsideTest,
+                               public ::testing::WithParamInterface<FirstClickCase> {};
+
+TEST_P(FirstClickAfterRestore, IsTaken) {
+    const FirstClickCase& row = GetParam();
+    LaunchOptions options;
+    options.showCommand = SW_SHOWMINNOACTIVE;
+    ASSERT_NO_FATAL_FAILURE(Launch(options, false));
+    ASSERT_TRUE(WaitUntil([this] { return ::IsIconic(application_) != FALSE; }))
+        << "the application window is not minimised";
+    // As the audit did it: the restore a while after the start, not at once.
+    ::Sleep(650);
+    ::PostMessageW(application_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    const HWND button = TargetWindow(row.button);
+    if (row.when != ClickWhen::QueuedBehindTheRestore) {
+        ASSERT_TRUE(WaitUntil([this] {
+            return ::IsWindowVisible(form_) && FocusInThreadOf(form_) == install_;
+        })) << "the restore does not bring the window back with the focus on Install: "
+            << DescribeInputState(form_);
+        if (row.when == ClickWhen::Later)
+            ::Sleep(800);
+    }
+    if (row.way == ClickWay::Posted)
+        ::PostMessageW(button, BM_CLICK, 0, 0);
+    else
+        ClickAt(ScreenCentreOf(button));
+    if (button == exit_) {
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit()) << "the first click on Exit was lost";
+        EXPECT_FALSE(VendorKeyExists());
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmation()) << "the first click on Install was lost";
+    ::PostMessageW(exit_, BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstClickAfterRestore, FirstClickAfterRestore,
+    ::testing::Values(
+        FirstClickCase{"ExitPostedBehindTheRestore", Target::Exit, ClickWay::Posted,
+                       ClickWhen::QueuedBehindTheRestore},
+        FirstClickCase{"ExitPostedOnceShown", Target::Exit, ClickWay::Posted, ClickWhen::OnceShown},
+        FirstClickCase{"ExitPostedLater", Target::Exit, ClickWay::Posted, ClickWhen::Later},
+        FirstClickCase{"ExitClickedOnceShown", Target::Exit, ClickWay::Mouse, ClickWhen::OnceShown},
+        FirstClickCase{"ExitClickedLater", Target::Exit, ClickWay::Mouse, ClickWhen::Later},
+        FirstClickCase{"InstallPostedBehindTheRestore", Target::Install, ClickWay::Posted,
+                       ClickWhen::QueuedBehindTheRestore},
+        FirstClickCase{"InstallPostedOnceShown", Target::Install, ClickWay::Posted,
+                       ClickWhen::OnceShown},
+        FirstClickCase{"InstallPostedLater", Target::Install, ClickWay::Posted, ClickWhen::Later},
+        FirstClickCase{"InstallClickedOnceShown", Target::Install, ClickWay::Mouse,
+                       ClickWhen::OnceShown},
+        FirstClickCase{"InstallClickedLater", Target::Install, ClickWay::Mouse, ClickWhen::Later}),
+    [](const ::testing::TestParamInfo<FirstClickCase>& info) {
+        return std::string(info.param.label);
+    });
+
 } // namespace
 } // namespace e2e
