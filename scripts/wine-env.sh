@@ -111,7 +111,6 @@ start_test_wine() {
 # made; another run (the harness's nested one) makes its own. The holder ends
 # with stop_test_env, or with the shell that started it, however that ends.
 start_wine10_userns() {
-    local pid ns
     if [[ -n ${SKIRMISH_WINE10_USERNS:-} ]]; then
         local held_pid held_ns held_run
         read -r held_pid held_ns held_run <<<"$SKIRMISH_WINE10_USERNS"
@@ -122,21 +121,15 @@ start_wine10_userns() {
     fi
     # Once more if the first holder fails: it failed rarely, on a loaded
     # machine, for a reason not yet known, so each failure says what it was.
-    local attempt reason=""
-    for attempt in 1 2; do
-        _skirmish_start_userns_holder && break
-        reason=$_skirmish_holder_failure
-        if [[ $attempt == 1 ]]; then
-            echo "wine-env: the user namespace's holder failed ($reason); starting another" >&2
-        else
-            echo "wine-env: no user namespace for Wine 10 (unshare --user --map-current-user: $reason)" >&2
+    if ! _skirmish_start_userns_holder; then
+        echo "wine-env: the user namespace's holder failed ($_skirmish_holder_failure); starting another" >&2
+        if ! _skirmish_start_userns_holder; then
+            echo "wine-env: no user namespace for Wine 10 (unshare --user --map-current-user: $_skirmish_holder_failure)" >&2
             return 1
         fi
-    done
-    pid=$_skirmish_holder_pid
-    ns=$_skirmish_holder_ns
-    _skirmish_userns_pid=$pid
-    export SKIRMISH_WINE10_USERNS="$pid $ns ${SKIRMISH_TEST_RUN:-none}"
+    fi
+    _skirmish_userns_pid=$_skirmish_holder_pid
+    export SKIRMISH_WINE10_USERNS="$_skirmish_holder_pid $_skirmish_holder_ns ${SKIRMISH_TEST_RUN:-none}"
 }
 
 # One try at the holder: sets _skirmish_holder_pid and _skirmish_holder_ns, or
