@@ -17,13 +17,7 @@ clone="$scratch/my projects/skirmish"
 tmp="$scratch/tmp dir"
 home="$scratch/home dir"
 mkdir -p "$clone" "$tmp" "$home"
-# The files git would commit, as in the working tree (a clean clone has no others).
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 -r cp --parents -t "$clone")
-else
-    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$clone" -xf -
-fi
+bash "$source_dir/scripts/copy-sources.sh" "$source_dir" "$clone"
 
 wine=${SKIRMISH_TEST_WINE:?run this through scripts/with-test-wine.sh}
 tests="^(harness_never_touches_a_foreign_prefix\\.$wine|harness_reports_an_xvfb_that_fails|Names/Title\\..*/NonAscii\\.$wine)\$"

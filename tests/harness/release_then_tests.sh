@@ -14,12 +14,7 @@ trap 'rm -rf "$scratch"' EXIT
 clone="$scratch/my clone"
 home="$scratch/home"
 mkdir -p "$clone" "$home"
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 -r cp --parents -t "$clone")
-else
-    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$clone" -xf -
-fi
+bash "$source_dir/scripts/copy-sources.sh" "$source_dir" "$clone"
 cd "$clone"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

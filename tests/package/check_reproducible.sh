@@ -23,15 +23,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/skirmish-rebuild.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 copy="$scratch/another/folder/for/the/same/sources"
 mkdir -p "$copy"
-# The files git would commit: tracked ones and new ones not ignored, as they
-# are in the working tree (a clean clone has no others).
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 -r cp --parents -t "$copy") ||
-        { echo "could not copy the sources"; exit 1; }
-else
-    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
-fi
+bash "$source_dir/scripts/copy-sources.sh" "$source_dir" "$copy" ||
+    { echo "could not copy the sources"; exit 1; }
 
 echo "rebuilding in $copy"
 (
