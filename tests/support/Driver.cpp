@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Dib32.h"
 #include "ProbeReport.h"
 
 namespace e2e {
@@ -371,16 +372,13 @@ COLORREF Image::At(int x, int y) const {
 
 namespace {
 
-// A DIB of 32 bits per pixel, the top row first.
-BITMAPINFO TopDown32Bits(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
+// The pixels read back from a 32-bit DIB, without their undefined high byte.
+void Keep(Image& image, int width, int height, const DWORD* pixels) {
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    for (uint32_t& pixel : image.pixels)
+        pixel &= 0x00FFFFFF;
 }
 
 // Copies width x height pixels from source at x,y into a 32-bit image; a
@@ -395,35 +393,16 @@ Image CaptureFrom(HDC source, int x, int y, int width, int height, int sourceWid
     Image image;
     if (!source || width <= 0 || height <= 0)
         return image;
-    BITMAPINFO info = TopDown32Bits(width, height);
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = ::CreateCompatibleDC(source);
-    if (dib && memory) {
-        HGDIOBJ previous = ::SelectObject(memory, dib);
-        BOOL copied = FALSE;
-        if (sourceWidth == width && sourceHeight == height) {
-            copied = ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
-        } else {
+    platform::DrawInto32Bits(
+        source, width, height,
+        [&](HDC memory) {
+            if (sourceWidth == width && sourceHeight == height)
+                return ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY) != FALSE;
             ::SetStretchBltMode(memory, COLORONCOLOR);
-            copied = ::StretchBlt(memory, 0, 0, width, height, source, x, y, sourceWidth,
-                                  sourceHeight, SRCCOPY);
-        }
-        if (copied) {
-            ::GdiFlush();
-            const auto* pixels = static_cast<const uint32_t*>(bits);
-            image.width = width;
-            image.height = height;
-            image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
-            for (uint32_t& pixel : image.pixels)
-                pixel &= 0x00FFFFFF;
-        }
-        ::SelectObject(memory, previous);
-    }
-    if (memory)
-        ::DeleteDC(memory);
-    if (dib)
-        ::DeleteObject(dib);
+            return ::StretchBlt(memory, 0, 0, width, height, source, x, y, sourceWidth,
+                                sourceHeight, SRCCOPY) != FALSE;
+        },
+        [&](const DWORD* pixels) { Keep(image, width, height, pixels); });
     return image;
 }
 
@@ -468,31 +447,13 @@ Image DrawIconOver(HICON icon, int width, int height, COLORREF background) {
     Image image;
     if (!icon || width <= 0 || height <= 0)
         return image;
-    BITMAPINFO info = TopDown32Bits(width, height);
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = ::CreateCompatibleDC(nullptr);
-    if (dib && memory) {
-        HGDIOBJ previous = ::SelectObject(memory, dib);
-        HBRUSH brush = ::CreateSolidBrush(background);
-        const RECT all{0, 0, width, height};
-        ::FillRect(memory, &all, brush);
-        ::DeleteObject(brush);
-        if (::DrawIcon(memory, 0, 0, icon)) {
-            ::GdiFlush();
-            const auto* pixels = static_cast<const uint32_t*>(bits);
-            image.width = width;
-            image.height = height;
-            image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
-            for (uint32_t& pixel : image.pixels)
-                pixel &= 0x00FFFFFF;
-        }
-        ::SelectObject(memory, previous);
-    }
-    if (memory)
-        ::DeleteDC(memory);
-    if (dib)
-        ::DeleteObject(dib);
+    platform::DrawInto32Bits(
+        nullptr, width, height,
+        [&](HDC memory) {
+            platform::FillWith(memory, width, height, background);
+            return ::DrawIcon(memory, 0, 0, icon) != FALSE;
+        },
+        [&](const DWORD* pixels) { Keep(image, width, height, pixels); });
     return image;
 }
 

@@ -4,6 +4,7 @@
 // program's process loads it by its full path.
 #include <windows.h>
 
+#include "Dib32.h"
 #include "InsideReport.h"
 
 namespace {
@@ -11,41 +12,17 @@ namespace {
 constexpr int kIconSize = 32;
 constexpr COLORREF kBackground = RGB(255, 0, 255); // shows where the mask lets it through
 
-// A DIB of 32 bits per pixel, the first row on top.
-BITMAPINFO TopDown32Bits(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    return info;
-}
-
 // The icon drawn over the background into a 32-bit DIB: device-independent
 // pixels whatever the display's depth.
 bool DrawPixels(HICON icon, DWORD* pixels) {
-    BITMAPINFO info = TopDown32Bits(kIconSize, kIconSize);
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    bool drawn = false;
-    if (dib && dc) {
-        HGDIOBJ old = ::SelectObject(dc, dib);
-        HBRUSH brush = ::CreateSolidBrush(kBackground);
-        RECT all{0, 0, kIconSize, kIconSize};
-        ::FillRect(dc, &all, brush);
-        ::DeleteObject(brush);
-        drawn = ::DrawIconEx(dc, 0, 0, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL) != FALSE;
-        ::GdiFlush();
-        ::CopyMemory(pixels, bits, kIconSize * kIconSize * 4);
-        ::SelectObject(dc, old);
-    }
-    if (dc)
-        ::DeleteDC(dc);
-    if (dib)
-        ::DeleteObject(dib);
-    return drawn;
+    return platform::DrawInto32Bits(
+        nullptr, kIconSize, kIconSize,
+        [&](HDC dc) {
+            platform::FillWith(dc, kIconSize, kIconSize, kBackground);
+            return ::DrawIconEx(dc, 0, 0, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL) !=
+                   FALSE;
+        },
+        [&](const DWORD* bits) { ::CopyMemory(pixels, bits, kIconSize * kIconSize * 4); });
 }
 
 DWORD Distance(const DWORD* a, const DWORD* b) {
@@ -126,22 +103,14 @@ void CaptureForm(platform::Inspection& report) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0 || width * height > platform::kMaxCapturePixels)
         return;
-    BITMAPINFO info = TopDown32Bits(width, height);
-    void* bits = nullptr;
     HDC window = ::GetDC(report.form);
-    HBITMAP dib = ::CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = ::CreateCompatibleDC(window);
-    if (dib && memory) {
-        HGDIOBJ old = ::SelectObject(memory, dib);
-        ::BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
-        ::GdiFlush();
-        ::CopyMemory(report.pixels, bits, width * height * 4);
-        ::SelectObject(memory, old);
-    }
-    if (memory)
-        ::DeleteDC(memory);
-    if (dib)
-        ::DeleteObject(dib);
+    platform::DrawInto32Bits(
+        window, width, height,
+        [&](HDC memory) {
+            ::BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
+            return true;
+        },
+        [&](const DWORD* bits) { ::CopyMemory(report.pixels, bits, width * height * 4); });
     ::ReleaseDC(report.form, window);
 }
 
@@ -154,29 +123,20 @@ void ReadIconControl(platform::Inspection& report) {
     if (width <= 0 || height <= 0 || width > platform::kMaxIconControlSide ||
         height > platform::kMaxIconControlSide)
         return;
-    BITMAPINFO info = TopDown32Bits(width, height);
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = ::CreateCompatibleDC(nullptr);
-    if (dib && memory) {
-        HGDIOBJ old = ::SelectObject(memory, dib);
-        // Shows through wherever the control paints nothing.
-        HBRUSH brush = ::CreateSolidBrush(kBackground);
-        ::FillRect(memory, &client, brush);
-        ::DeleteObject(brush);
-        ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-        ::GdiFlush();
-        const DWORD* pixels = static_cast<const DWORD*>(bits);
-        for (int i = 0; i < width * height; ++i)
-            report.iconPixels[i] = pixels[i] & 0x00FFFFFF;
-        report.iconWidth = width;
-        report.iconHeight = height;
-        ::SelectObject(memory, old);
-    }
-    if (memory)
-        ::DeleteDC(memory);
-    if (dib)
-        ::DeleteObject(dib);
+    platform::DrawInto32Bits(
+        nullptr, width, height,
+        [&](HDC memory) {
+            // Shows through wherever the control paints nothing.
+            platform::FillWith(memory, width, height, kBackground);
+            ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+            return true;
+        },
+        [&](const DWORD* pixels) {
+            for (int i = 0; i < width * height; ++i)
+                report.iconPixels[i] = pixels[i] & 0x00FFFFFF;
+            report.iconWidth = width;
+            report.iconHeight = height;
+        });
 }
 
 void Inspect(DWORD driverProcessId) {
