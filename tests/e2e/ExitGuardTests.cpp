@@ -86,9 +86,8 @@ class ExitGuard : public SkirmishRegistryTest,
 
 TEST_P(ExitGuard, NoCommandRunsNoBoxOpensAndTheProgramEndsWithZero) {
     const auto [step, answer, begin] = GetParam();
-    if (answer == Answer::FailingInstall) {
-        ASSERT_EQ(CreateVolatileVendorKey(), ERROR_SUCCESS);
-    }
+    if (answer == Answer::FailingInstall)
+        ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
 

@@ -15,12 +15,7 @@ namespace e2e {
 namespace {
 
 enum class Target { Form, Install, Exit, Application };
-enum class OpenBox { None, Confirmation, Error };
 enum class End { ExitClick, AltF4, TaskbarClose };
-
-COLORREF Sys(int index) {
-    return ::GetSysColor(index);
-}
 
 // Real input goes to the foreground window, so each test starts there.
 class OutsideTest : public SkirmishRegistryTest {
@@ -46,20 +41,6 @@ class OutsideTest : public SkirmishRegistryTest {
             break;
         }
         return application_;
-    }
-    // Opens the confirmation or, with installs failing, the error box.
-    HWND OpenBoxOf(OpenBox box) {
-        if (box == OpenBox::None)
-            return nullptr;
-        ::PostMessageW(install_, BM_CLICK, 0, 0);
-        HWND opened = WaitForMessageBox();
-        EXPECT_NE(opened, nullptr) << "no box";
-        if (opened) {
-            EXPECT_EQ(ReadMessageBox(opened).text, box == OpenBox::Error
-                                                       ? L"Failed to create key Zelvorant."
-                                                       : kConfirmationText);
-        }
-        return opened;
     }
     // After OK the installs work again.
     void CloseBoxOf(OpenBox box, HWND opened) {
@@ -103,8 +84,6 @@ class OutsideTest : public SkirmishRegistryTest {
             break;
         }
     }
-    // Installs fail from now on: a volatile vendor key takes no lasting key below it.
-    void MakeInstallsFail() { ASSERT_EQ(CreateVolatileVendorKey(), ERROR_SUCCESS); }
     void ExpectFocusOn(HWND button, const char* what) {
         EXPECT_TRUE(WaitUntil([&] { return FocusInThreadOf(form_) == button; }))
             << what << ": " << DescribeInputState(form_);
@@ -113,21 +92,6 @@ class OutsideTest : public SkirmishRegistryTest {
         TapKey(VK_TAB);
         ASSERT_TRUE(WaitUntil([this] { return FocusInThreadOf(form_) == exit_; }))
             << "Tab does not move the focus to Exit";
-    }
-    // The main window paints itself: the picture and the bevel's frame, after
-    // everything was invalidated from here.
-    void ExpectPaints() {
-        ::RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        const COLORREF shadow = Sys(COLOR_BTNSHADOW), face = Sys(COLOR_BTNFACE);
-        const POINT picture{(kImageRect.left + kImageRect.right) / 2,
-                            (kImageRect.top + kImageRect.bottom) / 2};
-        const auto painted = [&](const Image& image) {
-            return RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow) &&
-                   image.At(picture.x, picture.y) != face;
-        };
-        const Image image = CaptureClientWhen(form_, painted);
-        EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow)) << "bevel's top row";
-        EXPECT_NE(image.At(picture.x, picture.y), face) << "no picture";
     }
     // The taskbar button clicked twice: minimise, then restore.
     void MinimizeAndRestore() {

@@ -15,7 +15,6 @@ namespace e2e {
 namespace {
 
 enum class Target { Form, Install, Exit, Application, Thread };
-enum class OpenBox { None, Confirmation, Error };
 enum class Named { ExitProcess, ExitThread, Sleep };
 
 // Wine's own timer message, which its DispatchMessage treats as WM_TIMER.
@@ -63,24 +62,6 @@ using TimerCase = std::tuple<Target, OpenBox, Named>;
 
 class PostedTimer : public SkirmishRegistryTest, public ::testing::WithParamInterface<TimerCase> {
   protected:
-    // Opens the confirmation or, with installs failing, the error box.
-    HWND Open(OpenBox box) {
-        if (box == OpenBox::None)
-            return nullptr;
-        if (box == OpenBox::Error) {
-            // Installs fail: a volatile vendor key takes no lasting key below it.
-            EXPECT_EQ(CreateVolatileVendorKey(), ERROR_SUCCESS);
-        }
-        ::PostMessageW(install_, BM_CLICK, 0, 0);
-        HWND opened = WaitForMessageBox();
-        EXPECT_NE(opened, nullptr) << "no box";
-        if (opened) {
-            EXPECT_EQ(ReadMessageBox(opened).text, box == OpenBox::Error
-                                                       ? L"Failed to create key Zelvorant."
-                                                       : kConfirmationText);
-        }
-        return opened;
-    }
     // A WM_TIMER and Wine's WM_SYSTIMER, each naming the function.
     void PostNaming(Target target, FARPROC function) {
         const auto lParam = reinterpret_cast<LPARAM>(function);
@@ -106,21 +87,6 @@ class PostedTimer : public SkirmishRegistryTest, public ::testing::WithParamInte
         text << "it ended with status 0x" << std::hex << code;
         return text.str();
     }
-    // The main window paints itself: the bevel's top row and the picture,
-    // after everything was invalidated from here.
-    void ExpectPaints() {
-        ::RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW), face = ::GetSysColor(COLOR_BTNFACE);
-        const POINT picture{(kImageRect.left + kImageRect.right) / 2,
-                            (kImageRect.top + kImageRect.bottom) / 2};
-        const auto painted = [&](const Image& image) {
-            return RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow) &&
-                   image.At(picture.x, picture.y) != face;
-        };
-        const Image image = CaptureClientWhen(form_, painted);
-        EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow)) << "bevel's top row";
-        EXPECT_NE(image.At(picture.x, picture.y), face) << "no picture";
-    }
 };
 
 TEST_P(PostedTimer, RunsNoFunctionItNamesAndTheProgramStaysUsable) {
@@ -129,7 +95,9 @@ TEST_P(PostedTimer, RunsNoFunctionItNamesAndTheProgramStaysUsable) {
     ASSERT_NE(function, nullptr);
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(WaitForFirstFocus());
-    HWND opened = Open(box);
+    if (box == OpenBox::Error)
+        ASSERT_NO_FATAL_FAILURE(MakeInstallsFail());
+    HWND opened = OpenBoxOf(box);
     ASSERT_FALSE(HasFailure());
 
     PostNaming(target, function);

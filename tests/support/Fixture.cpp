@@ -241,6 +241,37 @@ void SkirmishRegistryTest::ExpectConfirmation() {
     ASSERT_TRUE(DismissMessageBox(box));
 }
 
+void SkirmishRegistryTest::MakeInstallsFail() {
+    ASSERT_EQ(CreateVolatileVendorKey(), ERROR_SUCCESS);
+}
+
+HWND SkirmishRegistryTest::OpenBoxOf(OpenBox box) {
+    if (box == OpenBox::None)
+        return nullptr;
+    ::PostMessageW(install_, BM_CLICK, 0, 0);
+    HWND opened = WaitForMessageBox();
+    EXPECT_NE(opened, nullptr) << "no box";
+    if (opened) {
+        EXPECT_EQ(ReadMessageBox(opened).text,
+                  box == OpenBox::Error ? L"Failed to create key Zelvorant." : kConfirmationText);
+    }
+    return opened;
+}
+
+void SkirmishTest::ExpectPaints() {
+    ::RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW), face = ::GetSysColor(COLOR_BTNFACE);
+    const POINT picture{(kImageRect.left + kImageRect.right) / 2,
+                        (kImageRect.top + kImageRect.bottom) / 2};
+    const auto painted = [&](const Image& image) {
+        return RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow) &&
+               image.At(picture.x, picture.y) != face;
+    };
+    const Image image = CaptureClientWhen(form_, painted);
+    EXPECT_TRUE(RegionHasColour(image, MakeRect(0, 0, 320, 1), shadow)) << "bevel's top row";
+    EXPECT_NE(image.At(picture.x, picture.y), face) << "no picture";
+}
+
 void SkirmishTest::ExpectCleanExit() {
     const std::optional<DWORD> code = program_->WaitForExit();
     ASSERT_TRUE(code.has_value()) << "the program did not end";

@@ -19,6 +19,10 @@ constexpr wchar_t kInstallText[] = L"&Install Skirmish Mode";
 constexpr wchar_t kExitText[] = L"E&xit";
 constexpr wchar_t kConfirmationText[] = L"Skirmish Mode Successfully Installed!";
 
+// What a test can leave open over the main window: nothing, the confirmation,
+// or the error box of a failed install.
+enum class OpenBox { None, Confirmation, Error };
+
 // The stored layout at 96 pixels per inch, in the main window's client
 // coordinates: what the driver expects to see.
 constexpr SIZE kClientSize{322, 171};
@@ -82,6 +86,9 @@ class SkirmishTest : public ::testing::Test {
     HWND WaitForMessageBox(size_t count = 1) const;
     // Expects the program to end by itself with exit code 0.
     void ExpectCleanExit();
+    // The main window paints itself: the bevel's top row and the picture,
+    // after everything was invalidated from here.
+    void ExpectPaints();
 
     std::unique_ptr<Process> program_;
     std::wstring copyFolder_, copy_;
@@ -102,6 +109,11 @@ class SkirmishRegistryTest : public SkirmishTest {
     }
     // Expects the confirmation with the value written, then dismisses it.
     void ExpectConfirmation();
+    // Installs fail from now on: a volatile vendor key takes no lasting key below it.
+    void MakeInstallsFail();
+    // Clicks Install and expects the box: the confirmation or, with installs
+    // failing, the error box; null for OpenBox::None or when none opens.
+    HWND OpenBoxOf(OpenBox box);
 };
 
 } // namespace e2e
